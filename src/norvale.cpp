@@ -138,9 +138,12 @@ int Get_color(int k)
 // most orbits of a light pane need. The rest are iterated LANES at once, in
 // plain four-wide vectors that the compiler maps onto SIMD registers, with the
 // scalar arithmetic operation for operation, so each count is the one a lone
-// double loop gives. Every CHECK_EVERY iterations the lanes that are done hand
-// in their counts and take the next orbits, so no lane idles while another is
-// still iterating.
+// double loop gives; for that the build turns off floating-point contraction
+// (-ffp-contract=off): a fused multiply-add, which GCC makes by default where
+// the processor has one (arm64; x86-64 with FMA), rounds once where the plain
+// loop rounds twice, and near an escape test that changes a count. Every
+// CHECK_EVERY iterations the lanes that are done hand in their counts and take
+// the next orbits, so no lane idles while another is still iterating.
 // An orbit that comes back exactly to a point it has been at repeats itself
 // from there on and can never escape, so it is done at once with the limit:
 // each lane keeps its point at doubling ages and compares it with its point at
@@ -471,8 +474,11 @@ static void (*library_handler[NSIG])(int);
 static void Close_on_signal(int signal_number)
 {
     library_handler[signal_number](signal_number);
+    // Only those taken over: one ignored from the start (a background job's
+    // SIGINT) stays ignored.
     for (int s : CLOSING_SIGNALS)
-        signal(s, SIG_DFL);
+        if (library_handler[s])
+            signal(s, SIG_DFL);
 }
 
 static void Take_over_closing_signals()
@@ -490,7 +496,7 @@ static void Take_over_closing_signals()
     }
 }
 
-int main()
+static void Prepare_process()
 {
     // A closed standard stream would lend its number to the display
     // connection, and the trace would then be written into it.
@@ -501,50 +507,50 @@ int main()
     // and a reader that goes away does not end the walk.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGPIPE, SIG_IGN);
-    // Unless told otherwise, the window goes to the display the session
-    // offers: X11 (XWayland included), or Wayland where that is all there
-    // is. Left to choose, both SDL 1.2s would try X11 even then, and with no
-    // display at all classic SDL would draw on the terminal in text.
-    if (!Is_set("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", !Is_set("DISPLAY") && Is_set("WAYLAND_DISPLAY") ? "wayland" : "x11", 1);
-    if (strcmp(getenv("SDL_VIDEODRIVER"), "wayland") == 0)
-        setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
     // Both SDL 1.2s hold off the screen saver and screen lock for as long as
     // the program lives (classic resets the X server's saver every 5 s,
     // sdl12-compat asks the desktop for a hold it never gives back), and the
     // finished picture may rest for hours: the desktop decides, as for any
     // other window.
     setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
-    if (SDL_Init(SDL_INIT_EVERYTHING) == -1)
-        return 1;
-    SDL_SetEventFilter(Only_quit);
-    // A desktop too small for the window and its frame (a laptop scaled to
-    // 150 % or 200 % offers 1280 pixels across) would cut the picture off:
-    // sdl12-compat (numbered from 1.2.50 on) can show the window smaller,
-    // scaled; classic SDL cannot. The dummy driver has no screen: the size
-    // it gives is made up, and scaling there would only cost time.
+}
+
+// Unless told otherwise, the window goes to the display the session offers:
+// X11 (XWayland included), or Wayland where that is all there is. Left to
+// choose, both SDL 1.2s would try X11 even then, and with no display at all
+// classic SDL would draw on the terminal in text.
+static void Choose_video_driver()
+{
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver) {
+        driver = !Is_set("DISPLAY") && Is_set("WAYLAND_DISPLAY") ? "wayland" : "x11";
+        setenv("SDL_VIDEODRIVER", driver, 1);
+    }
+    if (strcmp(driver, "wayland") == 0)
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
+}
+
+// A desktop too small for the window and its frame (a laptop scaled to 150 %
+// or 200 % offers 1280 pixels across) would cut the picture off: sdl12-compat
+// (from 1.2.56 on) can show the window smaller, scaled; classic SDL cannot,
+// and ignores the setting. The dummy driver has no screen: the size it gives
+// is made up, and scaling there would only cost time.
+static void Fit_window_to_desktop()
+{
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
     double fit = std::min((double)(desktop->current_w - DESKTOP_MARGIN_WEIGHT) / SCREEN_WEIGHT,
                           (double)(desktop->current_h - DESKTOP_MARGIN_HEIGHT) / SCREEN_HEIGHT);
     char driver[16] = "";
     SDL_VideoDriverName(driver, sizeof driver);
-    if (SDL_Linked_Version()->patch >= 50 && strcmp(driver, "dummy") != 0 && fit > 0.0 && fit < 1.0) {
+    if (strcmp(driver, "dummy") != 0 && fit > 0.0 && fit < 1.0) {
         char scaling[16];
         snprintf(scaling, sizeof scaling, "%.3f", std::floor(fit * 1000.0) / 1000.0);
         setenv("SDL12COMPAT_WINDOW_SCALING", scaling, 0);
     }
-    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
-    if (!screen)
-        return 1;
-    Take_over_closing_signals();
-    SDL_WM_SetCaption(CAPTION, nullptr);
+}
 
-    Draw_boundary_between_sets(screen);
-    Draw_Mandelbrot_set(screen);
-    Draw_Julia_set(screen, CENTER_RE, CENTER_IM);
-    Show(screen);
-    srand((unsigned)time(nullptr));
-
+static void Walk_to_the_boundary(SDL_Surface* screen)
+{
     if (angle == -1.0)
         angle = 125.0 + 110.0 * Get_random_number();
     int x = MANDELBROT_x(CENTER_RE), y = MANDELBROT_y(CENTER_IM);
@@ -573,7 +579,10 @@ int main()
         y -= (int)(s * sin(theta) + Get_random_number());
         printf("%d, %d\n", x, y);
     }
+}
 
+static void Wait_for_quit(SDL_Surface* screen)
+{
     // Nothing uses timers from here on, and classic SDL's timer thread wakes
     // every millisecond.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
@@ -581,7 +590,7 @@ int main()
     for (;;) {
         if (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT)
-                break;
+                return;
             continue;
         }
         // SDL over SDL2 keeps no picture of a hidden window: show it again.
@@ -591,5 +600,29 @@ int main()
         }
         SDL_Delay(QUIT_WAIT_REST_MS);
     }
+}
+
+int main()
+{
+    Prepare_process();
+    Choose_video_driver();
+    if (SDL_Init(SDL_INIT_EVERYTHING) == -1)
+        return 1;
+    SDL_SetEventFilter(Only_quit);
+    Fit_window_to_desktop();
+    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
+    if (!screen)
+        return 1;
+    Take_over_closing_signals();
+    SDL_WM_SetCaption(CAPTION, nullptr);
+
+    Draw_boundary_between_sets(screen);
+    Draw_Mandelbrot_set(screen);
+    Draw_Julia_set(screen, CENTER_RE, CENTER_IM);
+    Show(screen);
+    srand((unsigned)time(nullptr));
+
+    Walk_to_the_boundary(screen);
+    Wait_for_quit(screen);
     return 0;
 }

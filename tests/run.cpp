@@ -139,6 +139,8 @@ Run_result Run_program(const Run_options& o)
             dup2(out, 1);
         else
             close(1);
+        if (o.interrupt_ignored)
+            signal(SIGINT, SIG_IGN);
         execle(NORVALE_BINARY, "norvale", (char*)nullptr, envp.data());
         _exit(127);
     }

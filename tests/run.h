@@ -13,6 +13,7 @@ struct Run_options {
     std::string signal_at_flip;   // "N:SIGNAL,...", raised at flip N
     long give_up_after_polls = 0; // if not 0, the run is ended (status 3) at this poll
     bool skip_pauses = true;
+    bool interrupt_ignored = false;  // started with SIGINT ignored, as a shell's background job
     bool dump = false;
     std::vector<std::string> environment;  // NAME=VALUE, added last
     std::vector<std::string> unset;        // names removed from the environment

@@ -401,6 +401,16 @@ TEST(Faults, SecondTerminateOrInterruptDuringTheWalkEndsTheProgramAtOnce)
     }
 }
 
+TEST(Faults, InterruptIgnoredFromTheStartStaysIgnored)
+{
+    Run_options o;
+    o.seed = 102;
+    o.events = "";
+    o.signal_at_flip = "6:15,9:2";
+    o.interrupt_ignored = true;
+    Check_walk_ends_on_one_quit(Run_program(o), o.seed);
+}
+
 TEST(Faults, OneCloseIsEnoughAndNoneEndsTheWalkEarly)
 {
     for (const char* flips : {"1", "2", "7", "1,5,9,12,40"}) {

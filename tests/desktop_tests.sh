@@ -35,22 +35,27 @@ start_xvfb() { # depth, [size]
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$work/display")
 }
-# Waits until the record file $1 has a line starting with $2, or the program
-# has ended.
+# Waits until the record file $1 has a line starting with $2; the test fails
+# at once if the program ends first, or after a minute.
 wait_for() {
     for _ in $(seq 600); do
         grep -q "^$2" "$1" 2>/dev/null && return
-        kill -0 "${program:-}" 2>/dev/null || return
+        kill -0 "${program:-}" 2>/dev/null || break
         sleep 0.1
     done
+    echo "FAILED: waited for a line '$2' in $(basename "$1"), in vain"
+    exit 1
 }
-# The program's window, as the window manager knows it.
+# The program's window, as the window manager knows it; the test fails if
+# there is none within 10 s.
 window_of_norvale() {
     for _ in $(seq 100); do
         window=$(xdotool search --class '^norvale$' 2>/dev/null | head -1)
         [ -n "$window" ] && return
         sleep 0.1
     done
+    echo "FAILED: no window of class norvale within 10 s"
+    exit 1
 }
 # Starts a walk of a seed in a window on the X display the program finds in
 # DISPLAY (no driver named), in the background, as the tests walk (the pauses
@@ -234,7 +239,7 @@ x11_window() {
     start flood $quick NORVALE_EVENTS= NORVALE_HOLD_AT_FLIP=8:"$work/go"
     wait_for "$work/flood.record" held
     window_of_norvale
-    xdotool windowactivate --sync "$window"
+    timeout 10 xdotool windowactivate --sync "$window"
     input 10000 1000 50
     close_window
     input 2000 200 10
@@ -276,7 +281,7 @@ x11_window() {
     check "at rest no screen-saver hold is kept ($(grep -c '^inhibit' "$work/screensaver.log") asked for, $holds kept)" \
         test "$holds" = 0
     window_of_norvale
-    xdotool windowminimize --sync "$window"
+    timeout 10 xdotool windowminimize --sync "$window"
     wmctrl -i -a "$window"
     dump_to_png "$work/idle.dump" "$work/final.png"
     for _ in $(seq 50); do
@@ -360,12 +365,11 @@ small_screen() {
     read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     framed="$((w + left + right)) x $((h + top + bottom)) at $((x - left)), $((y - top))"
     echo "on the 1280 x 800 screen: the window $w x $h, with its frame $framed"
+    check "scaled to fit ($asked)" test -z "$(grep 'scaling none$' <<<"$asked")"
     if [ "$sdl" = sdl12-compat ]; then
-        check "scaled to fit ($asked)" test -z "$(grep 'scaling none$' <<<"$asked")"
         check "the window with its frame ($framed) lies within the screen" \
             test "$((x - left))" -ge 0 -a "$((y - top))" -ge 0 -a "$((x + w + right))" -le 1280 -a "$((y + h + bottom))" -le 800
     else
-        check "classic SDL cannot scale: none asked for ($asked)" grep -q 'scaling none$' <<<"$asked"
         check "classic SDL cannot scale: the window is 1322 x 600 (got $w x $h)" test "${w}x$h" = 1322x600
     fi
     wmctrl -i -c "$window"

@@ -27,16 +27,15 @@ if $all; then
     # On amd64 the checked runs also cross-build for arm64 and run that under an emulator.
     $amd64 && scripts/install-packages g++-aarch64-linux-gnu
 fi
-# Which SDL 1.2 a package holds, told by the source it was built from.
-implementation() {
-    case $(dpkg-query -W -f='${source:Package}' "$1") in
-        libsdl1.2) echo classic ;;
-        sdl12-compat) echo sdl12-compat ;;
-        *) echo "$1 holds an SDL 1.2 this suite does not know" >&2; exit 1 ;;
-    esac
-}
-system=$(implementation libsdl1.2-dev)
-cmake -S . -B "build-test/$system" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Which SDL 1.2 the system builds against, told by the source of the package
+# that holds its headers: libsdl1.2-dev, or one that provides it.
+headers=$(dpkg-query -S /usr/include/SDL/SDL.h | cut -d: -f1)
+case $(dpkg-query -W -f='${source:Package}' "$headers") in
+    libsdl1.2) system=classic ;;
+    sdl12-compat) system=sdl12-compat ;;
+    *) echo "$headers holds an SDL 1.2 this suite does not know" >&2; exit 1 ;;
+esac
+cmake -S . -B "build-test/$system" -DCMAKE_BUILD_TYPE=Release -DNORVALE_SYSTEM_TESTS=ON -DNORVALE_CHECKED_RUNS=ON >/dev/null
 trees=("$system")
 if [ "$system" = classic ] && apt-cache show libsdl1.2-compat >/dev/null 2>&1; then
     scripts/install-packages libsdl1.2-compat
@@ -44,7 +43,7 @@ if [ "$system" = classic ] && apt-cache show libsdl1.2-compat >/dev/null 2>&1; t
     if [ -n "$library" ]; then
         # Its headers cannot be installed beside classic's: they are unpacked.
         scripts/sdl12-compat-headers build-test/sdl12-compat-dev
-        cmake -S . -B build-test/sdl12-compat -DCMAKE_BUILD_TYPE=Release -DNORVALE_CHECKED_RUNS=OFF \
+        cmake -S . -B build-test/sdl12-compat -DCMAKE_BUILD_TYPE=Release -DNORVALE_SYSTEM_TESTS=ON \
             -DSDL_INCLUDE_DIR="$PWD/build-test/sdl12-compat-dev/usr/include/SDL" \
             -DSDL_LIBRARY="$library" >/dev/null
         trees+=(sdl12-compat)

@@ -41,6 +41,27 @@ for package in "$deb" "$tarball"; do
         cmp "$package" "$work/second/$name"
 done
 
+# Hardened by default, as built here; built as a distribution builds, with
+# flags of its own, which win where they choose and leave the rest as it is.
+flags="-O2 -fno-stack-protector -fcf-protection=none -Wp,-D_FORTIFY_SOURCE=3"
+CXXFLAGS=$flags LDFLAGS=-Wl,-z,norelro,-z,lazy cmake -S "$source" -B "$work/flags" -DCMAKE_BUILD_TYPE=None \
+    -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/flags" -j"$(nproc)" >"$work/flags.log" 2>&1
+hardening() { # program
+    nm -D "$1" | grep -qw __stack_chk_fail && echo canaries
+    objdump -d --disassemble=main "$1" | grep -qw endbr64 && echo marks
+    objdump -d "$1" | grep -q 'or.*$0x0,(%[re]sp)' && echo probes
+    readelf -lW "$1" | grep -qw GNU_RELRO && echo relro
+    readelf -dW "$1" | grep -qw BIND_NOW && echo now
+}
+# Control-flow marks and the probes this looks for are amd64's.
+marks= probes=
+[ "$(uname -m)" = x86_64 ] && marks=" marks" probes=" probes"
+plain=$(hardening "$norvale" | xargs) theirs=$(hardening "$work/flags/norvale" | xargs)
+check "hardened, built with no flags ($plain)" test "$plain" = "canaries$marks$probes relro now"
+check "built with $flags -Wl,-z,norelro,-z,lazy: as they choose ($theirs), with no warning" \
+    test "$theirs" = "${probes# }" -a -z "$(grep -i warning "$work/flags.log")"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 check "the desktop entry is valid" desktop-file-validate "$root"/usr/share/applications/*.desktop

@@ -16,7 +16,7 @@ case "${1:-}" in
     *) echo "usage: $0 [--all]" >&2; exit 2 ;;
 esac
 scripts/install-packages cmake make g++ libsdl1.2-dev libgtest-dev \
-    xvfb xauth x11-utils x11-apps imagemagick openbox xdotool wmctrl \
+    xvfb xwayland xauth x11-utils iproute2 x11-apps imagemagick openbox xdotool wmctrl \
     python3-xlib python3-dbus python3-gi dbus-daemon sway grim
 amd64=false
 [ "$(dpkg --print-architecture)" = amd64 ] && amd64=true

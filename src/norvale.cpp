@@ -54,8 +54,7 @@ static const double JULIA_IM_STEP = (JULIA_IM_MAX - JULIA_IM_MIN) / SCREEN_HEIGH
 static const char CAPTION[] =
     "Множества Жюлиа для точек, стремящихся к границе множества Мандельброта";
 
-// The desktop entry's id: a Wayland desktop finds the window's menu entry
-// (its icon, its name) by the window's app_id.
+// The desktop entry's id.
 static const char APP_ID[] = "org.example.norvale";
 
 // Room the desktop takes around the window, in pixels: the window manager's
@@ -95,6 +94,24 @@ int MANDELBROT_y(double im)
     return (int)((MANDELBROT_IM_MAX - im) / MANDELBROT_IM_STEP);
 }
 
+// A colour as a pixel of the surface: 0x00RRGGBB as it is, on the surface
+// of almost every display. Classic SDL on a 30-bit display gives a surface of
+// 10 bits a channel (which SDL_MapRGB cannot scale to): there each channel is
+// scaled into its own bits.
+static Uint32 Pixel_value(const SDL_PixelFormat* format, int color)
+{
+    if (format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 && format->Bmask == 0x0000FF)
+        return (Uint32)color;
+    const Uint32 masks[] = {format->Rmask, format->Gmask, format->Bmask};
+    Uint32 pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+        Uint32 value = (Uint32)color >> (16 - 8 * c) & 0xFF;
+        int shift = masks[c] ? __builtin_ctz(masks[c]) : 0;
+        pixel |= (value * (masks[c] >> shift) + 127) / 255 << shift;
+    }
+    return pixel;
+}
+
 static void Fill(SDL_Surface* screen, int x, int y, int w, int h, int color)
 {
     SDL_Rect rect;
@@ -102,7 +119,7 @@ static void Fill(SDL_Surface* screen, int x, int y, int w, int h, int color)
     rect.y = (Sint16)y;
     rect.w = (Uint16)w;
     rect.h = (Uint16)h;
-    SDL_FillRect(screen, &rect, (Uint32)color);
+    SDL_FillRect(screen, &rect, Pixel_value(screen->format, color));
 }
 
 void Draw_boundary_between_sets(SDL_Surface* screen)
@@ -451,6 +468,16 @@ static void Show(SDL_Surface* screen)
     SDL_PumpEvents();
 }
 
+// Shows only what changed, clipped to the window: a flip sends all 3 MB of
+// it, which over a network (ssh -X) takes most of a step.
+static void Show_area(SDL_Surface* screen, int x, int y, int w, int h)
+{
+    int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    int x1 = std::min(x + w, screen->w), y1 = std::min(y + h, screen->h);
+    SDL_UpdateRect(screen, x0, y0, (Uint32)(x1 - x0), (Uint32)(y1 - y0));
+    SDL_PumpEvents();
+}
+
 static void Pause(Uint32 ms)
 {
     for (Uint32 done = 0; done < ms; done += PAUSE_SLICE_MS) {
@@ -515,19 +542,25 @@ static void Prepare_process()
     setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
 }
 
-// Unless told otherwise, the window goes to the display the session offers:
-// X11 (XWayland included), or Wayland where that is all there is. Left to
-// choose, both SDL 1.2s would try X11 even then, and with no display at all
-// classic SDL would draw on the terminal in text.
-static void Choose_video_driver()
+// The video drivers to open the window with, in turn: the user's choice
+// alone; else Wayland where the session has it, as SDL3's own programs do
+// (sdl12-compat then shows one window pixel on one screen pixel, however the
+// desktop is scaled; classic SDL has no Wayland and fails at once), then X11
+// (XWayland included). Left to choose, both SDL 1.2s would take X11 first,
+// and with no display at all classic SDL would draw on the terminal in text.
+static int Video_drivers(const char* drivers[2])
 {
-    const char* driver = getenv("SDL_VIDEODRIVER");
-    if (!driver || !*driver) {
-        driver = !Is_set("DISPLAY") && Is_set("WAYLAND_DISPLAY") ? "wayland" : "x11";
-        setenv("SDL_VIDEODRIVER", driver, 1);
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen) {
+        drivers[0] = chosen;
+        return 1;
     }
-    if (strcmp(driver, "wayland") == 0)
-        setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
+    int n = 0;
+    if (Is_set("WAYLAND_DISPLAY"))
+        drivers[n++] = "wayland";
+    if (Is_set("DISPLAY") || n == 0)
+        drivers[n++] = "x11";
+    return n;
 }
 
 // A desktop too small for the window and its frame (a laptop scaled to 150 %
@@ -549,6 +582,25 @@ static void Fit_window_to_desktop()
     }
 }
 
+// Starts the library and opens the window on the driver; on failure the
+// library is shut down again, for the next driver to try.
+static SDL_Surface* Open_window(const char* driver)
+{
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    // A Wayland desktop finds the window's menu entry (its icon, its name)
+    // by the window's app_id.
+    if (strcmp(driver, "wayland") == 0)
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
+    if (SDL_Init(SDL_INIT_EVERYTHING) == -1)
+        return nullptr;
+    SDL_SetEventFilter(Only_quit);
+    Fit_window_to_desktop();
+    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
+    if (!screen)
+        SDL_Quit();
+    return screen;
+}
+
 static void Walk_to_the_boundary(SDL_Surface* screen)
 {
     if (angle == -1.0)
@@ -565,15 +617,15 @@ static void Walk_to_the_boundary(SDL_Surface* screen)
     for (int steps = 0; left <= x && x <= right && top <= y && y <= bottom && steps < MAX_WALK_STEPS;) {
         ++steps;
         Draw_Julia_set(screen, MANDELBROT_Re(x), MANDELBROT_Im(y));
-        Show(screen);
+        Show_area(screen, MANDELBROT_WEIGHT + BOUNDARY_WEIGHT, 0, JULIA_WEIGHT, SCREEN_HEIGHT);
         Fill(screen, x - 1, y - 1, 3, 3, red);
-        Show(screen);
+        Show_area(screen, x - 1, y - 1, 3, 3);
         int k = Go_out_of_Mandelbrot_set(x, y);
         Pause((Uint32)Get_pause_time(k));
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 Draw_Mandelbrot_point(screen, x - 1 + i, y - 1 + j);
-        Show(screen);
+        Show_area(screen, x - 1, y - 1, 3, 3);
         int s = Truncate_step(Get_step(k));
         x += (int)(s * cos(theta) + Get_random_number());
         y -= (int)(s * sin(theta) + Get_random_number());
@@ -605,12 +657,10 @@ static void Wait_for_quit(SDL_Surface* screen)
 int main()
 {
     Prepare_process();
-    Choose_video_driver();
-    if (SDL_Init(SDL_INIT_EVERYTHING) == -1)
-        return 1;
-    SDL_SetEventFilter(Only_quit);
-    Fit_window_to_desktop();
-    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
+    const char* drivers[2];
+    SDL_Surface* screen = nullptr;
+    for (int n = Video_drivers(drivers), d = 0; !screen && d < n; ++d)
+        screen = Open_window(drivers[d]);
     if (!screen)
         return 1;
     Take_over_closing_signals();

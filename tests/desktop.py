@@ -13,8 +13,8 @@
       and writes every Inhibit and UnInhibit to LOG, a line each, at once
   desktop.py sway-window PID       reads sway's tree (swaymsg -t get_tree)
       on standard input and prints the window of the process PID: its
-      app_id, its title, and where its contents lie (x, y, width, height),
-      a line each; fails if there is none
+      app_id (or X class), its title, where its contents lie (x, y, width,
+      height) and its shell, a line each; fails if there is none
 """
 import sys
 import time
@@ -115,8 +115,9 @@ def sway_window(pid):
         node = nodes.pop()
         if node.get('pid') == pid:
             outer, inner = node['rect'], node['window_rect']
-            print(node.get('app_id'), node.get('name'),
-                  outer['x'] + inner['x'], outer['y'] + inner['y'], inner['width'], inner['height'], sep='\n')
+            print(node.get('app_id') or node.get('window_properties', {}).get('class'), node.get('name'),
+                  outer['x'] + inner['x'], outer['y'] + inner['y'], inner['width'], inner['height'],
+                  node.get('shell'), sep='\n')
             return 0
         nodes += node.get('nodes', []) + node.get('floating_nodes', [])
     return 1

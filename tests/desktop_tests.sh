@@ -9,9 +9,10 @@
 #                  screen saver
 #  small_screen    on an X screen narrower than the window, as a laptop scaled
 #                  to 150 % or 200 % has: shown whole, scaled, on sdl12-compat
-#  wayland_window  in a session with only a Wayland compositor (sway,
-#                  headless): a window of its own there, known by the desktop
-#                  entry's id, on sdl12-compat; none on classic SDL
+#  wayland_window  in a Wayland session with XWayland, as GNOME and KDE offer
+#                  (sway, headless): a native window on sdl12-compat, known by
+#                  the desktop entry's id; an X11 one on classic SDL, which
+#                  has none where the session has no X display
 # Usage: desktop_tests.sh NORVALE SEAM classic|sdl12-compat x11_window|small_screen|wayland_window
 set -u
 norvale=$1 seam=$2 sdl=$3 part=$4
@@ -26,10 +27,11 @@ cleanup() {
 trap cleanup EXIT
 
 # Starts an Xvfb of the given depth (and size: 1400x700, which holds the
-# window and its frame) on a free display; sets DISPLAY and xvfb.
-start_xvfb() { # depth, [size]
+# window and its frame) on a free display, local unless told otherwise; sets
+# DISPLAY and xvfb.
+start_xvfb() { # depth, [size, [Xvfb's options]]
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${2:-1400x700}x$1" -nolisten tcp -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${2:-1400x700}x$1" -nolisten tcp "${@:3}" -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
     xvfb=$!
     servers+=("$xvfb")
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -81,6 +83,16 @@ dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "$2"; }
 # How many pixels two pictures differ in (ImageMagick 7 adds the normalised
 # count in brackets: "0 (0)").
 pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Waits up to 5 s for the window to show a picture, to within a fuzz
+# (default: exactly); sets differ to the pixels that differ by more.
+shows() { # picture, [fuzz]
+    for _ in $(seq 50); do
+        xwd -id "$window" -silent | convert xwd:- "$work/shown.png"
+        differ=$(compare -metric AE -fuzz "${2:-0}" "$work/shown.png" "$1" null: 2>&1 | cut -d' ' -f1)
+        [ "$differ" = 0 ] && return
+        sleep 0.1
+    done
+}
 # The steps a record shows: two flips before the walk, three a step.
 steps_of() { echo $((($(grep -c '^flip' "$1") - 2) / 3)); }
 # Waits up to $1 seconds for the program to end, looking every 10 ms; sets
@@ -281,15 +293,12 @@ x11_window() {
     check "at rest no screen-saver hold is kept ($(grep -c '^inhibit' "$work/screensaver.log") asked for, $holds kept)" \
         test "$holds" = 0
     window_of_norvale
+    dump_to_png "$work/idle.dump" "$work/final.png"
+    shows "$work/final.png"
+    check "the finished picture is shown, step by step ($differ pixels differ)" test "$differ" = 0
     timeout 10 xdotool windowminimize --sync "$window"
     wmctrl -i -a "$window"
-    dump_to_png "$work/idle.dump" "$work/final.png"
-    for _ in $(seq 50); do
-        xwd -id "$window" -silent | convert xwd:- "$work/shown.png"
-        differ=$(pixels_differ "$work/shown.png" "$work/final.png")
-        [ "$differ" = 0 ] && break
-        sleep 0.1
-    done
+    shows "$work/final.png"
     check "the finished picture is shown again after the window was hidden ($differ pixels differ)" test "$differ" = 0
     wmctrl -i -c "$window"
     closed_at=$(date +%s%N)
@@ -321,6 +330,33 @@ x11_window() {
         check "$depth-bit display: status 0 (got $status $(grep ^error "$work/deep.record"); display $DISPLAY)" test "$status" = 0
         check "$depth-bit display: the same trace" cmp -s "$work/deep.out" "$work/plain.out"
     done
+
+    # A display of 30 bits, 10 a channel: the picture of a 24-bit one, to
+    # within the rounding (xwd's 10 bits read back as 8).
+    start_xvfb 30
+    start deep $quick NORVALE_EVENTS=
+    wait_for "$work/deep.record" poll
+    window_of_norvale
+    shows "$work/final.png" 1%
+    check "30-bit display: the picture of a 24-bit one ($differ pixels differ by over 1 %)" test "$differ" = 0
+    kill "$program"
+    finish 30
+
+    # Through a display reached over the network (as through ssh -X: TCP, no
+    # shared memory), what the X server receives in a step of the walk.
+    start_xvfb 24 1400x700 -listen tcp -extension MIT-SHM
+    local port=$((6000 + ${DISPLAY#:}))
+    received() { ss -tinH state established "( sport = :$port )" | grep -o 'bytes_received:[0-9]*' | awk -F: '{n += $2} END {print n}'; }
+    DISPLAY=127.0.0.1$DISPLAY start remote $quick NORVALE_EVENTS= NORVALE_HOLD_AT_FLIP=3:"$work/go"
+    wait_for "$work/remote.record" held
+    before=$(received)
+    touch "$work/go"
+    wait_for "$work/remote.record" poll
+    sent=$((($(received) - before) / $(steps_of "$work/remote.record")))
+    echo "a display over the network: $sent bytes sent to it a step"
+    [ "$sdl" = classic ] && check "classic SDL sends at most 1.7 MB a step ($sent bytes)" test "$sent" -le 1700000
+    kill "$program"
+    finish 30
 
     # The X server goes away in the middle of the walk.
     start_xvfb 24
@@ -393,10 +429,8 @@ wayland_window() {
     id=$(basename "$tests"/../data/*.desktop .desktop)
     # Tiled, sway would stretch the window over the whole screen, and
     # sdl12-compat scale the picture into it: floating, it is shown as it is.
-    printf '%s\n' 'xwayland disable' 'output HEADLESS-1 resolution 1400x700' \
-        "for_window [app_id=\"$id\"] floating enable" >"$home/config"
-    # A session with no X display, as a user's terminal in it has (with a
-    # terminal, classic SDL could fall back to drawing in text).
+    printf '%s\n' 'xwayland force' "exec echo \$DISPLAY >$home/display" 'output HEADLESS-1 resolution 1400x700' \
+        "for_window [app_id=\"$id\"] floating enable" 'for_window [class="norvale"] floating enable' >"$home/config"
     local session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" LC_ALL=C.UTF-8 TERM=xterm)
     in_session() { "${as_user[@]}" "${session[@]}" "$@"; }
     # Started in the background as itself, not through in_session, so that $!
@@ -405,28 +439,36 @@ wayland_window() {
         sway -c "$home/config" >"$work/sway.log" 2>&1 &
     servers+=($!)
     for _ in $(seq 100); do ls "$home"/run/sway-ipc.*.sock >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 100); do [ -s "$home/display" ] && break; sleep 0.1; done
     session+=(WAYLAND_DISPLAY="$(basename "$(ls "$home"/run/wayland-? | head -1)")" SWAYSOCK="$(ls "$home"/run/sway-ipc.*.sock)")
-    check "sway runs headless, with no X display (${session[*]: -2})" \
+    check "sway runs headless, with XWayland on display $(cat "$home/display") (${session[*]: -2})" \
         in_session swaymsg -t get_version
     [ "$failures" = 0 ] || return
 
+    # Where the session has no X display (with a terminal, classic SDL could
+    # fall back to drawing in text).
+    if [ "$sdl" = classic ]; then
+        in_session env -u SDL_VIDEODRIVER "$home/$(basename "$norvale")" >"$home/wayland.out" 2>/dev/null
+        status=$?
+        check "classic SDL in a session with no X display: status 1 (got $status)" test "$status" = 1
+        check "classic SDL in a session with no X display: nothing on standard output" test ! -s "$home/wayland.out"
+    fi
+    session+=(DISPLAY="$(cat "$home/display")")
+
     walk_headless
-    "${as_user[@]}" "${session[@]}" $(walk_env wayland $quick) NORVALE_EVENTS= \
+    # With its pauses, in which sdl12-compat shows what it put off showing.
+    "${as_user[@]}" "${session[@]}" $(walk_env wayland $quick) NORVALE_EVENTS= NORVALE_SKIP_PAUSES= \
         NORVALE_RECORD="$home/wayland.record" NORVALE_HOLD_AT_FLIP=8:"$home/go" NORVALE_DUMP_STEPS="$home" \
         LD_PRELOAD="$home/$(basename "$seam")" env -u SDL_VIDEODRIVER "$home/$(basename "$norvale")" \
         >"$home/wayland.out" 2>"$work/wayland.err" &
     program=$!
-    if [ "$sdl" = classic ]; then
-        finish 30
-        check "classic SDL in a Wayland-only session: status 1 (got $status $(grep ^error "$home/wayland.record"))" \
-            test "$status" = 1
-        check "classic SDL in a Wayland-only session: nothing on standard output" test ! -s "$home/wayland.out"
-        return
-    fi
     # Held at flip 8, the window shows flip 7.
     wait_for "$home/wayland.record" held
     mapfile -t shown < <(in_session swaymsg -t get_tree | /usr/bin/python3 "$tests/desktop.py" sway-window "$program")
-    check "the window's app_id is the desktop entry's id ($id; got ${shown[0]:-no window})" test "${shown[0]:-}" = "$id"
+    local shell=xdg_shell
+    [ "$sdl" = classic ] && shell=xwayland id=$(sed -n 's/^StartupWMClass=//p' "$tests"/../data/*.desktop)
+    check "a window of the session's $shell (got ${shown[6]:-no window})" test "${shown[6]:-}" = "$shell"
+    check "the window's app_id or class is the desktop entry's ($id; got ${shown[0]:-})" test "${shown[0]:-}" = "$id"
     check "the caption is shown in UTF-8 (got ${shown[1]:-})" test "${shown[1]:-}" = "$caption"
     check "the window is 1322 x 600 (got ${shown[4]:-}x${shown[5]:-})" test "${shown[4]:-}x${shown[5]:-}" = 1322x600
     in_session grim "$home/shot.png"
@@ -434,7 +476,7 @@ wayland_window() {
     dump_to_png "$home/7.bgra" "$work/flip7.png"
     differ=$(pixels_differ "$work/window.png" "$work/flip7.png")
     check "the window shows the picture of the walk ($differ pixels differ)" test "$differ" = 0
-    in_session swaymsg "[app_id=\"$id\"] kill" >/dev/null
+    in_session swaymsg "[pid=$program] kill" >/dev/null
     touch "$home/go"
     finish 120
     check "closed in the walk: status 0 (got $status)" test "$status" = 0

@@ -345,8 +345,7 @@ x11_window() {
     # Through a display reached over the network (as through ssh -X: TCP, no
     # shared memory), what the X server receives in a step of the walk.
     start_xvfb 24 1400x700 -listen tcp -extension MIT-SHM
-    local port=$((6000 + ${DISPLAY#:}))
-    received() { ss -tinH state established "( sport = :$port )" | grep -o 'bytes_received:[0-9]*' | awk -F: '{n += $2} END {print n}'; }
+    received() { ss -tinH state established "( sport = :$((6000 + ${DISPLAY#:})) )" | grep -o 'bytes_received:[0-9]*' | awk -F: '{n += $2} END {print n}'; }
     DISPLAY=127.0.0.1$DISPLAY start remote $quick NORVALE_EVENTS= NORVALE_HOLD_AT_FLIP=3:"$work/go"
     wait_for "$work/remote.record" held
     before=$(received)
@@ -449,9 +448,7 @@ wayland_window() {
     # fall back to drawing in text).
     if [ "$sdl" = classic ]; then
         in_session env -u SDL_VIDEODRIVER "$home/$(basename "$norvale")" >"$home/wayland.out" 2>/dev/null
-        status=$?
-        check "classic SDL in a session with no X display: status 1 (got $status)" test "$status" = 1
-        check "classic SDL in a session with no X display: nothing on standard output" test ! -s "$home/wayland.out"
+        check "classic SDL in a session with no X display: status 1 (got $?), nothing printed" test $? = 1 -a ! -s "$home/wayland.out"
     fi
     session+=(DISPLAY="$(cat "$home/display")")
 

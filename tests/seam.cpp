@@ -175,11 +175,11 @@ static long Visible_output()
     return S_ISFIFO(st.st_mode) && ioctl(1, FIONREAD, &queued) == 0 ? queued : -1;
 }
 
-// A flip, or an update of part of the window, which the seam counts as one.
-static bool flipping = false;  // a flip that may update through the library's own SDL_UpdateRect
-
-static void Flipped(SDL_Surface* screen)
+// A flip, or an update of part of the window: every SDL 1.2 flips a software
+// surface through its own SDL_UpdateRect, which this takes the place of.
+extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
+    static auto real = Real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect");
     ++flips;
     // Red pixels inside the Mandelbrot pane, away from the region frame.
     int count = 0, x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
@@ -215,23 +215,6 @@ static void Flipped(SDL_Surface* screen)
         for (int n = 0; n < 12000 && access(hold_path, F_OK) != 0; ++n)
             usleep(10000);
     }
-}
-
-extern "C" int SDL_Flip(SDL_Surface* screen)
-{
-    static auto real = Real<int (*)(SDL_Surface*)>("SDL_Flip");
-    Flipped(screen);
-    flipping = true;
-    int result = real(screen);
-    flipping = false;
-    return result;
-}
-
-extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
-{
-    static auto real = Real<void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32)>("SDL_UpdateRect");
-    if (!flipping)
-        Flipped(screen);
     real(screen, x, y, w, h);
 }
 

@@ -78,17 +78,19 @@ quick=194
 # and 21 s of pauses, long enough for the pings and the close below.
 start_real() { start "$1" 145 NORVALE_SKIP_PAUSES= NORVALE_EVENTS=; }
 caption='Множества Жюлиа для точек, стремящихся к границе множества Мандельброта'
+# The X class the desktop finds the window's menu entry by.
+entry=$(sed -n 's/^StartupWMClass=//p' "$tests"/../data/*.desktop)
 # A window's picture as the seam dumps it (raw 32-bit rows), as a PNG.
 dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "$2"; }
-# How many pixels two pictures differ in (ImageMagick 7 adds the normalised
-# count in brackets: "0 (0)").
-pixels_differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# How many pixels two pictures differ in, by more than a fuzz (default:
+# none; ImageMagick 7 adds the normalised count in brackets: "0 (0)").
+pixels_differ() { compare -metric AE -fuzz "${3:-0}" "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # Waits up to 5 s for the window to show a picture, to within a fuzz
 # (default: exactly); sets differ to the pixels that differ by more.
 shows() { # picture, [fuzz]
     for _ in $(seq 50); do
         xwd -id "$window" -silent | convert xwd:- "$work/shown.png"
-        differ=$(compare -metric AE -fuzz "${2:-0}" "$work/shown.png" "$1" null: 2>&1 | cut -d' ' -f1)
+        differ=$(pixels_differ "$work/shown.png" "$1" "${2:-0}")
         [ "$differ" = 0 ] && return
         sleep 0.1
     done
@@ -188,7 +190,6 @@ x11_window() {
     check "the caption is shown in UTF-8 (got $shown)" test "$shown" = "_NET_WM_NAME = \"$caption\""
     # The desktop finds the window's menu entry (its icon, its name) by its class.
     class=$(xprop -id "$window" WM_CLASS)
-    entry=$(sed -n 's/^StartupWMClass=//p' "$tests"/../data/*.desktop)
     check "the menu entry names the window's class ($class; StartupWMClass=$entry)" \
         test -n "$entry" -a "$class" = "WM_CLASS(STRING) = \"$entry\", \"$entry\""
 
@@ -429,7 +430,7 @@ wayland_window() {
     # Tiled, sway would stretch the window over the whole screen, and
     # sdl12-compat scale the picture into it: floating, it is shown as it is.
     printf '%s\n' 'xwayland force' "exec echo \$DISPLAY >$home/display" 'output HEADLESS-1 resolution 1400x700' \
-        "for_window [app_id=\"$id\"] floating enable" 'for_window [class="norvale"] floating enable' >"$home/config"
+        "for_window [app_id=\"$id\"] floating enable" "for_window [class=\"$entry\"] floating enable" >"$home/config"
     local session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" LC_ALL=C.UTF-8 TERM=xterm)
     in_session() { "${as_user[@]}" "${session[@]}" "$@"; }
     # Started in the background as itself, not through in_session, so that $!
@@ -463,7 +464,7 @@ wayland_window() {
     wait_for "$home/wayland.record" held
     mapfile -t shown < <(in_session swaymsg -t get_tree | /usr/bin/python3 "$tests/desktop.py" sway-window "$program")
     local shell=xdg_shell
-    [ "$sdl" = classic ] && shell=xwayland id=$(sed -n 's/^StartupWMClass=//p' "$tests"/../data/*.desktop)
+    [ "$sdl" = classic ] && shell=xwayland id=$entry
     check "a window of the session's $shell (got ${shown[6]:-no window})" test "${shown[6]:-}" = "$shell"
     check "the window's app_id or class is the desktop entry's ($id; got ${shown[0]:-})" test "${shown[0]:-}" = "$id"
     check "the caption is shown in UTF-8 (got ${shown[1]:-})" test "${shown[1]:-}" = "$caption"

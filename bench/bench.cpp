@@ -44,7 +44,7 @@ static double Time(const std::function<void()>& work, int runs)
     return best;
 }
 
-int main()
+int main(int, char**)
 {
     const SDL_version* v = SDL_Linked_Version();
     printf("SDL %d.%d.%d (%s)\n", v->major, v->minor, v->patch, v->patch >= 50 ? "sdl12-compat" : "classic");

@@ -245,7 +245,7 @@ static bool Any(const Vector_flags& f)
     return (f[0] | f[1]) | (f[2] | f[3]);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 static void Go_out(int n, const double* zr0, const double* zi0, const double* cr0, const double* ci0,
@@ -654,7 +654,10 @@ static void Wait_for_quit(SDL_Surface* screen)
     }
 }
 
-int main()
+// Weak, so that the test program can link this very module, built as it is
+// for the program (link-time optimisation included), with a main of its own.
+// The arguments are ignored.
+__attribute__((weak)) int main(int, char**)
 {
     Prepare_process();
     const char* drivers[2];

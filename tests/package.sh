@@ -62,6 +62,21 @@ check "hardened, built with no flags ($plain)" test "$plain" = "canaries$marks$p
 check "built with $flags -Wl,-z,norelro,-z,lazy: as they choose ($theirs), with no warning" \
     test "$theirs" = "${probes# }" -a -z "$(grep -i warning "$work/flags.log")"
 
+# Built as Ubuntu, Fedora and Arch build, with link-time optimisation (here
+# Ubuntu's flags), tests included; its default tests run as a distribution's
+# build runs them, offline and with no display.
+(eval "$(DEB_BUILD_OPTIONS=optimize=+lto dpkg-buildflags --export=sh)"
+    CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S "$source" -B "$work/lto" -DCMAKE_BUILD_TYPE=None &&
+    cmake --build "$work/lto" -j"$(nproc)") >"$work/lto.log" 2>&1
+status=$?
+check "built with Ubuntu's flags, link-time optimisation: status $status, with no warning" \
+    test "$status" = 0 -a -z "$(grep -i warning "$work/lto.log")"
+env -u DISPLAY -u WAYLAND_DISPLAY unshare -rn ctest --test-dir "$work/lto" -j"$(nproc)" >"$work/lto.ctest" 2>&1
+status=$?
+check "its default tests, offline: $(grep -h 'tests passed' "$work/lto.ctest")" test "$status" = 0
+lto=$(hardening "$work/lto/norvale" | xargs)
+check "hardened as with no flags ($lto)" test "$lto" = "$plain"
+
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 check "the desktop entry is valid" desktop-file-validate "$root"/usr/share/applications/*.desktop

@@ -128,8 +128,9 @@ TEST(EscapeCount, CrescentOfCountZero)
     for (int x = 0; x <= 720; x += 7)
         for (int y = 0; y <= 600; y += 7) {
             double re = MANDELBROT_Re(x), im = MANDELBROT_Im(y);
-            if (re * re + im * im > 4.0)
+            if (re * re + im * im > 4.0) {
                 EXPECT_EQ(Go_out_of_Mandelbrot_set(x, y), 0) << x << "," << y;
+            }
         }
 }
 
@@ -226,4 +227,11 @@ TEST(Panes, PanesMatchAPlainReferenceLoop)
             differ += s.at(x, y) != Reference_color(Reference_Mandelbrot_count(x, y), 2000);
     printf("Mandelbrot pane: %ld pixels differ from the plain loop\n", differ);
     EXPECT_EQ(differ, 0);
+}
+
+// The program's own main is weak: this one takes its place.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

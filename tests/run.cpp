@@ -186,8 +186,8 @@ Run_result Run_program(const Run_options& o)
     r.record = Lines(Read_file(dir + "/record"));
     std::string dump = Read_file(dir + "/dump");
     r.dump.resize(dump.size() / 4);
-    if (!r.dump.empty())
-        memcpy(r.dump.data(), dump.data(), r.dump.size() * 4);
+    for (size_t p = 0; p < dump.size(); ++p)
+        r.dump[p / 4] |= (uint32_t)(uint8_t)dump[p] << 8 * (p % 4);
     Parse_trace(r);
     for (const char* name : {"/stdout", "/record", "/dump"})
         std::remove((dir + name).c_str());

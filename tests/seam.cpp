@@ -8,7 +8,8 @@
 //                         pause, poll and delivered event
 //   NORVALE_SKIP_PAUSES=1 the walk's pauses are recorded but not slept; the
 //                         quit wait's rests (recorded as "rest") always are
-//   NORVALE_DUMP=path     the window's pixels at the first poll, raw 32-bit rows
+//   NORVALE_DUMP=path     the window's pixels at the first poll, raw 32-bit rows,
+//                         little-endian
 //   NORVALE_DUMP_STEPS=dir  the same, at each flip that shows the walk's
 //                         marker, into dir/N.bgra for flip N
 //   NORVALE_EVENTS=list   events pushed at the first poll: key, mouse, motion, quit
@@ -140,8 +141,16 @@ static void Dump(SDL_Surface* s, const char* path)
     FILE* f = Open(path, "wb");
     if (!s || !f)
         return;
-    for (int y = 0; y < s->h; ++y)
-        fwrite((const uint8_t*)s->pixels + y * s->pitch, 4, s->w, f);
+    // Each pixel's bytes from the lowest up (B, G, R, X of 0x00RRGGBB) on
+    // every machine, big-endian ones too.
+    std::string row;
+    for (int y = 0; y < s->h; ++y) {
+        row.clear();
+        for (int x = 0; x < s->w; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                row += (char)(Pixel(s, x, y) >> shift);
+        fwrite(row.data(), 1, row.size(), f);
+    }
     fclose(f);
 }
 

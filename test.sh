@@ -15,29 +15,38 @@ case "${1:-}" in
     --all) all=true ;;
     *) echo "usage: $0 [--all]" >&2; exit 2 ;;
 esac
-scripts/install-packages cmake make g++ libsdl1.2-dev libgtest-dev \
-    xvfb xwayland xauth x11-utils iproute2 x11-apps imagemagick openbox xdotool wmctrl \
-    python3-xlib python3-dbus python3-gi dbus-daemon sway grim
-amd64=false
-[ "$(dpkg --print-architecture)" = amd64 ] && amd64=true
-# On amd64 the kernel's plain x86-64 build runs on an emulated processor.
-$amd64 && scripts/install-packages qemu-user
-if $all; then
-    scripts/install-packages dpkg-dev file lintian desktop-file-utils man-db appstream valgrind
-    # On amd64 the checked runs also cross-build for arm64 and run that under an emulator.
-    $amd64 && scripts/install-packages g++-aarch64-linux-gnu
+packages=(cmake make g++ libsdl1.2-dev libgtest-dev)
+options=(-DNORVALE_SYSTEM_TESTS=ON -DNORVALE_CHECKED_RUNS=ON)
+debian=false
+command -v apt-get >/dev/null && command -v dpkg-query >/dev/null && debian=true
+if $debian; then
+    scripts/install-packages "${packages[@]}" \
+        xvfb xwayland xauth x11-utils iproute2 x11-apps imagemagick openbox xdotool wmctrl \
+        python3-xlib python3-dbus python3-gi dbus-daemon sway grim
+    amd64=false
+    [ "$(dpkg --print-architecture)" = amd64 ] && amd64=true
+    # On amd64 the kernel's plain x86-64 build runs on an emulated processor.
+    $amd64 && scripts/install-packages qemu-user
+    if $all; then
+        scripts/install-packages dpkg-dev file lintian desktop-file-utils man-db appstream valgrind
+        # On amd64 the checked runs also cross-build for arm64 and run that under an emulator.
+        $amd64 && scripts/install-packages g++-aarch64-linux-gnu
+    fi
+else
+    # The real desktops and the checked runs are set up from Debian's
+    # packages: elsewhere the tests a distribution's build runs.
+    $all && { echo "--all needs Debian's packages (apt)" >&2; exit 1; }
+    scripts/install-packages "${packages[@]}"
+    options=()
 fi
-# Which SDL 1.2 the system builds against, told by the source of the package
-# that holds its headers: libsdl1.2-dev, or one that provides it.
-headers=$(dpkg-query -S /usr/include/SDL/SDL.h | cut -d: -f1)
-case $(dpkg-query -W -f='${source:Package}' "$headers") in
-    libsdl1.2) system=classic ;;
-    sdl12-compat) system=sdl12-compat ;;
-    *) echo "$headers holds an SDL 1.2 this suite does not know" >&2; exit 1 ;;
-esac
-cmake -S . -B "build-test/$system" -DCMAKE_BUILD_TYPE=Release -DNORVALE_SYSTEM_TESTS=ON -DNORVALE_CHECKED_RUNS=ON >/dev/null
+# Which SDL 1.2 the system builds against, told by its version: classic is
+# 1.2.15, sdl12-compat 1.2.50 on.
+patch=$(printf '#include <SDL/SDL_version.h>\nSDL_PATCHLEVEL\n' | c++ -E -P -x c++ - | tail -1)
+system=classic
+[ "$patch" -ge 50 ] && system=sdl12-compat
+cmake -S . -B "build-test/$system" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 trees=("$system")
-if [ "$system" = classic ] && apt-cache show libsdl1.2-compat >/dev/null 2>&1; then
+if $debian && [ "$system" = classic ] && apt-cache show libsdl1.2-compat >/dev/null 2>&1; then
     scripts/install-packages libsdl1.2-compat
     library=$(scripts/sdl12-compat-library)
     if [ -n "$library" ]; then
@@ -53,7 +62,7 @@ for tree in "${trees[@]}"; do
     echo "building build-test/$tree"
     cmake --build "build-test/$tree" -j"$(nproc)" >/dev/null
 done
-echo "testing on: ${trees[*]}$($all || echo ', without the checked runs (--all)')"
+echo "testing on: ${trees[*]}$($debian || echo ', without the real desktops (Debian only)')$($all || echo ', without the checked runs (--all)')"
 # One run over every build, so they share the cores. The real-window tests
 # mostly wait, so twice as many tests as cores run at once.
 echo "subdirs(${trees[*]})" >build-test/CTestTestfile.cmake

@@ -1,7 +1,12 @@
 // norvale: the Mandelbrot set beside the Julia set of a point walking to its boundary.
 #include "norvale.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -542,12 +547,84 @@ static void Prepare_process()
     setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
 }
 
+// Whether the Wayland compositor draws windows' title bars itself (KDE,
+// sway; not GNOME): it offers zxdg_decoration_manager_v1 among its globals.
+// Asked on a connection of its own, in the protocol's own words: wl_display
+// (object 1) get_registry (request 1) as object 2, then sync (request 0) as
+// object 3, whose event comes after the registry's global events (event 0:
+// a number, then the interface's name as a length and its bytes).
+static bool Compositor_draws_title_bars()
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const char* display = getenv("WAYLAND_DISPLAY");
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (display[0] == '/')
+        snprintf(address.sun_path, sizeof address.sun_path, "%s", display);
+    else if (runtime)
+        snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtime, display);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const uint32_t requests[] = {1, 12 << 16 | 1, 2, 1, 12 << 16 | 0, 3};
+    bool offered = false, done = fd < 0 || connect(fd, (sockaddr*)&address, sizeof address) != 0 ||
+                                 write(fd, requests, sizeof requests) != (ssize_t)sizeof requests;
+    static char events[65536];
+    size_t held = 0;
+    while (!done) {
+        ssize_t got = read(fd, events + held, sizeof events - held);
+        done = got <= 0;
+        held += got > 0 ? (size_t)got : 0;
+        size_t at = 0;
+        for (uint32_t header[2]; held - at >= 8 && !done; at += header[1] >> 16) {
+            memcpy(header, events + at, 8);
+            uint32_t size = header[1] >> 16, length = 0;
+            if (size < 8 || size > held - at)
+                break;
+            done = header[0] == 3;
+            if (header[0] == 2 && (header[1] & 0xFFFF) == 0 && size >= 16)
+                memcpy(&length, events + at + 12, 4);
+            offered |= length <= size - 16 && length == sizeof "zxdg_decoration_manager_v1" &&
+                       memcmp(events + at + 16, "zxdg_decoration_manager_v1", length) == 0;
+        }
+        memmove(events, events + at, held - at);
+        held -= at;
+    }
+    if (fd >= 0)
+        close(fd);
+    return offered;
+}
+
+// Whether libdecor, through which SDL draws a Wayland window's title bar
+// where the compositor does not, has a plugin to draw it with: a library in
+// LIBDECOR_PLUGIN_DIR, else in libdecor/plugins-1 beside libdecor's own.
+static bool Libdecor_has_a_plugin()
+{
+    char folder[4096] = "";
+    if (Is_set("LIBDECOR_PLUGIN_DIR")) {
+        snprintf(folder, sizeof folder, "%s", getenv("LIBDECOR_PLUGIN_DIR"));
+    } else if (void* libdecor = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+        link_map* map;
+        if (dlinfo(libdecor, RTLD_DI_LINKMAP, &map) == 0 && strrchr(map->l_name, '/'))
+            snprintf(folder, sizeof folder, "%.*s/libdecor/plugins-1",
+                     (int)(strrchr(map->l_name, '/') - map->l_name), map->l_name);
+        dlclose(libdecor);
+    }
+    DIR* plugins = *folder ? opendir(folder) : nullptr;
+    bool found = false;
+    for (dirent* entry; plugins && !found && (entry = readdir(plugins));)
+        found = strstr(entry->d_name, ".so") != nullptr;
+    if (plugins)
+        closedir(plugins);
+    return found;
+}
+
 // The video drivers to open the window with, in turn: the user's choice
-// alone; else Wayland where the session has it, as SDL3's own programs do
-// (sdl12-compat then shows one window pixel on one screen pixel, however the
-// desktop is scaled; classic SDL has no Wayland and fails at once), then X11
-// (XWayland included). Left to choose, both SDL 1.2s would take X11 first,
-// and with no display at all classic SDL would draw on the terminal in text.
+// alone; else Wayland where the session has it and the window gets a title
+// bar there, as SDL3's own programs do (sdl12-compat then shows one window
+// pixel on one screen pixel, however the desktop is scaled; classic SDL has
+// no Wayland and fails at once), then X11 (XWayland included, whose windows
+// GNOME gives a title bar), then Wayland with no title bar, rather than no
+// window. Left to choose, both SDL 1.2s would take X11 first, and with no
+// display at all classic SDL would draw on the terminal in text.
 static int Video_drivers(const char* drivers[2])
 {
     const char* chosen = getenv("SDL_VIDEODRIVER");
@@ -556,10 +633,14 @@ static int Video_drivers(const char* drivers[2])
         return 1;
     }
     int n = 0;
-    if (Is_set("WAYLAND_DISPLAY"))
+    bool wayland = Is_set("WAYLAND_DISPLAY");
+    bool title_bar = wayland && (Libdecor_has_a_plugin() || Compositor_draws_title_bars());
+    if (title_bar)
         drivers[n++] = "wayland";
-    if (Is_set("DISPLAY") || n == 0)
+    if (Is_set("DISPLAY") || !wayland)
         drivers[n++] = "x11";
+    if (wayland && !title_bar)
+        drivers[n++] = "wayland";
     return n;
 }
 

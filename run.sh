@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-packages cmake make g++ libsdl1.2-dev
+scripts/install-libdecor-plugin
 [ -x build/norvale ] || echo "building build/norvale: a few seconds" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null

@@ -58,6 +58,7 @@ if $debian && [ "$system" = classic ] && apt-cache show libsdl1.2-compat >/dev/n
         trees+=(sdl12-compat)
     fi
 fi
+scripts/install-libdecor-plugin
 for tree in "${trees[@]}"; do
     echo "building build-test/$tree"
     cmake --build "build-test/$tree" -j"$(nproc)" >/dev/null

@@ -539,12 +539,27 @@ static void Prepare_process()
     // and a reader that goes away does not end the walk.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     signal(SIGPIPE, SIG_IGN);
-    // Both SDL 1.2s hold off the screen saver and screen lock for as long as
-    // the program lives (classic resets the X server's saver every 5 s,
-    // sdl12-compat asks the desktop for a hold it never gives back), and the
-    // finished picture may rest for hours: the desktop decides, as for any
-    // other window.
-    setenv("SDL_VIDEO_ALLOW_SCREENSAVER", "1", 0);
+}
+
+// The settings the program gives the library, in its environment: each only
+// where the user has not given it, and all taken back when the window does
+// not open, before the next video driver is tried.
+const int MAX_SETTINGS = 8;
+static const char* settings_given[MAX_SETTINGS];
+static int settings_count = 0;
+
+static void Give_setting(const char* name, const char* value)
+{
+    if (Is_set(name) || settings_count == MAX_SETTINGS)
+        return;
+    setenv(name, value, 1);
+    settings_given[settings_count++] = name;
+}
+
+static void Take_back_settings()
+{
+    while (settings_count > 0)
+        unsetenv(settings_given[--settings_count]);
 }
 
 // Whether the Wayland compositor draws windows' title bars itself (KDE,
@@ -627,9 +642,8 @@ static bool Libdecor_has_a_plugin()
 // display at all classic SDL would draw on the terminal in text.
 static int Video_drivers(const char* drivers[2])
 {
-    const char* chosen = getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) {
-        drivers[0] = chosen;
+    if (Is_set("SDL_VIDEODRIVER")) {
+        drivers[0] = getenv("SDL_VIDEODRIVER");
         return 1;
     }
     int n = 0;
@@ -644,41 +658,74 @@ static int Video_drivers(const char* drivers[2])
     return n;
 }
 
-// A desktop too small for the window and its frame (a laptop scaled to 150 %
-// or 200 % offers 1280 pixels across) would cut the picture off: sdl12-compat
-// (from 1.2.56 on) can show the window smaller, scaled; classic SDL cannot,
-// and ignores the setting. The dummy driver has no screen: the size it gives
-// is made up, and scaling there would only cost time.
-static void Fit_window_to_desktop()
+// How the window is shown: n screen pixels to a window pixel, across and
+// down, n whole, so that no pixel is smoothed; the largest n for which the
+// window and its frame fit the desktop, and at most the desktop's scale (2 at
+// 200 %), so that it looks as large as on an unscaled screen. On Wayland the
+// library gives the desktop's size in the desktop's units and its video
+// modes in screen pixels: their ratio is the scale. sdl12-compat (from
+// 1.2.56 on) shows the window at SDL12COMPAT_WINDOW_SCALING times its size,
+// in the desktop's units; classic SDL ignores the setting. Where not even
+// n = 1 fits (a laptop scaled to 150 % or 200 % offers an X program 1280
+// pixels across), the window is shown smaller, but whole. The dummy driver
+// has no screen: the size it gives is made up.
+static void Fit_window_to_desktop(const char* driver)
 {
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
     double fit = std::min((double)(desktop->current_w - DESKTOP_MARGIN_WEIGHT) / SCREEN_WEIGHT,
                           (double)(desktop->current_h - DESKTOP_MARGIN_HEIGHT) / SCREEN_HEIGHT);
-    char driver[16] = "";
-    SDL_VideoDriverName(driver, sizeof driver);
-    if (strcmp(driver, "dummy") != 0 && fit > 0.0 && fit < 1.0) {
-        char scaling[16];
-        snprintf(scaling, sizeof scaling, "%.3f", std::floor(fit * 1000.0) / 1000.0);
-        setenv("SDL12COMPAT_WINDOW_SCALING", scaling, 0);
-    }
+    SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN);
+    double scale = 1.0;
+    if (strcmp(driver, "wayland") == 0 && modes && modes != (SDL_Rect**)-1 && modes[0] && desktop->current_w > 0)
+        scale = (double)modes[0]->w / desktop->current_w;
+    int n = (int)std::min(scale, fit * scale);
+    // The library truncates the window's size: n / scale is rounded up, so
+    // that it gives n × 600 screen pixels, not one fewer; fit, down.
+    double scaling = n >= 1 ? std::ceil(n / scale * 1e4) / 1e4 : std::floor(fit * 1e4) / 1e4;
+    if (strcmp(driver, "dummy") == 0 || scaling <= 0.0 || scaling == 1.0)
+        return;
+    char value[16];
+    snprintf(value, sizeof value, "%.4f", scaling);
+    Give_setting("SDL12COMPAT_WINDOW_SCALING", value);
 }
 
 // Starts the library and opens the window on the driver; on failure the
 // library is shut down again, for the next driver to try.
 static SDL_Surface* Open_window(const char* driver)
 {
-    setenv("SDL_VIDEODRIVER", driver, 1);
-    // A Wayland desktop finds the window's menu entry (its icon, its name)
-    // by the window's app_id.
-    if (strcmp(driver, "wayland") == 0)
-        setenv("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID, 0);
-    if (SDL_Init(SDL_INIT_EVERYTHING) == -1)
-        return nullptr;
-    SDL_SetEventFilter(Only_quit);
-    Fit_window_to_desktop();
-    SDL_Surface* screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
-    if (!screen)
+    Give_setting("SDL_VIDEODRIVER", driver);
+    // Both SDL 1.2s hold off the screen saver and screen lock for as long as
+    // the program lives (classic resets the X server's saver every 5 s,
+    // sdl12-compat asks the desktop for a hold it never gives back), and the
+    // finished picture may rest for hours: the desktop decides, as for any
+    // other window.
+    Give_setting("SDL_VIDEO_ALLOW_SCREENSAVER", "1");
+    if (strcmp(driver, "wayland") == 0) {
+        // A Wayland desktop finds the window's menu entry (its icon, its
+        // name) by the window's app_id.
+        Give_setting("SDL_VIDEO_WAYLAND_WMCLASS", APP_ID);
+        // SDL3 (under sdl2-compat) would give the desktop's size in screen
+        // pixels, and show the window one pixel on one screen pixel, half
+        // as large at 200 %.
+        Give_setting("SDL_VIDEO_WAYLAND_SCALE_TO_DISPLAY", "0");
+        // On a scaled screen the window is enlarged by a whole number (see
+        // Fit_window_to_desktop): each pixel a block of screen pixels, not
+        // smoothed. The library reads this when it starts.
+        Give_setting("SDL12COMPAT_SCALE_METHOD", "nearest");
+    }
+    SDL_Surface* screen = nullptr;
+    if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
+        SDL_SetEventFilter(Only_quit);
+        Fit_window_to_desktop(driver);
+        screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
+    }
+    if (!screen) {
+        // sdl12-compat leaves a failed start of its video half made, which
+        // SDL_Quit alone does not undo: the next start would skip it.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
+        Take_back_settings();
+    }
     return screen;
 }
 

@@ -15,6 +15,12 @@
       on standard input and prints the window of the process PID: its
       app_id (or X class), its title, where its contents lie (x, y, width,
       height) and its shell, a line each; fails if there is none
+  desktop.py gnome-window TITLE    asks GNOME Shell (with --unsafe-mode) how it
+      shows the window: client (wayland or x11), desktop entry, frame height
+      (title bar included), contents' x, y, width, height, and the stage's
+      width (stage units); desktop.py gnome-close TITLE, gnome-shot
+      FILE, gnome-scale SCALE, gnome-ready - (leaves the overview; True once
+      started) close it, take a screenshot, scale the screen, as GNOME does
 """
 import sys
 import time
@@ -123,6 +129,35 @@ def sway_window(pid):
     return 1
 
 
+def gnome(command, arg):
+    import dbus
+    import json
+    bus = dbus.SessionBus()
+    if command == 'gnome-scale':
+        config = dbus.Interface(bus.get_object('org.gnome.Mutter.DisplayConfig', '/org/gnome/Mutter/DisplayConfig'),
+                                'org.gnome.Mutter.DisplayConfig')
+        serial, monitors, _, _ = config.GetCurrentState()
+        mode = next(m for m in monitors[0][1] if m[6].get('is-current'))
+        return config.ApplyMonitorsConfig(serial, 1, [(0, 0, float(arg), dbus.UInt32(0), True,
+                                                       [(monitors[0][0][0], mode[0], {})])], {})
+    if command == 'gnome-shot':
+        shot = bus.get_object('org.gnome.Shell', '/org/gnome/Shell/Screenshot')
+        return not shot.Screenshot(False, False, arg, dbus_interface='org.gnome.Shell.Screenshot')[0]
+    # Within Eval the shell's clock reads 0, and it ignores a close stamped 0.
+    script = {'gnome-ready': 'Main.overview.hide(); !Main.layoutManager._startingUp && !Main.overview.visible',
+              'gnome-close': 'W.delete(global.display.get_current_time_roundtrip())',
+              'gnome-window': """const f = W.get_frame_rect(), app = Shell.WindowTracker.get_default().get_window_app(W);
+                  const wayland = W.get_client_type() === Meta.WindowClientType.WAYLAND;
+                  const c = wayland ? W.get_buffer_rect() : W.frame_rect_to_client_rect(f);
+                  [wayland ? 'wayland' : 'x11', app ? app.get_id() : 'none', f.height, c.x, c.y, c.width, c.height,
+                   global.stage.width].join(' ')"""}[command]
+    ok, result = bus.get_object('org.gnome.Shell', '/org/gnome/Shell').Eval(
+        'const W = global.get_window_actors().map(a => a.meta_window).find(w => w.get_title() === %s);\n%s'
+        % (json.dumps(arg), script), dbus_interface='org.gnome.Shell')
+    print(json.loads(result or 'null') if ok else result)
+    return not ok
+
+
 if __name__ == '__main__':
     command, args = sys.argv[1], sys.argv[2:]
     if command == 'ping':
@@ -133,4 +168,6 @@ if __name__ == '__main__':
         sys.exit(screensaver_service(args[0]))
     if command == 'sway-window':
         sys.exit(sway_window(int(args[0])))
+    if command.startswith('gnome-'):
+        sys.exit(gnome(command, args[0]))
     sys.exit(__doc__)

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The program on real desktops, in one of three parts:
+# The program on real desktops, in one of four parts:
 #  x11_window      in a real window on its own Xvfb, under a real window
 #                  manager (openbox) with real input (XTest, through xdotool),
 #                  on a session bus of its own: size, caption, class, picture;
@@ -13,7 +13,11 @@
 #                  (sway, headless): a native window on sdl12-compat, known by
 #                  the desktop entry's id; an X11 one on classic SDL, which
 #                  has none where the session has no X display
-# Usage: desktop_tests.sh NORVALE SEAM classic|sdl12-compat x11_window|small_screen|wayland_window
+#  gnome_window    under GNOME Shell (where it is installed), at 100 % and
+#                  200 %: a title bar, native only where a libdecor plugin
+#                  draws it, and every window pixel an exact block of screen
+#                  pixels, as large as at 100 % where that fits
+# Usage: desktop_tests.sh NORVALE SEAM classic|sdl12-compat x11_window|small_screen|wayland_window|gnome_window
 set -u
 norvale=$1 seam=$2 sdl=$3 part=$4
 work=$(mktemp -d)
@@ -80,8 +84,9 @@ start_real() { start "$1" 145 NORVALE_SKIP_PAUSES= NORVALE_EVENTS=; }
 caption='Множества Жюлиа для точек, стремящихся к границе множества Мандельброта'
 # The X class the desktop finds the window's menu entry by.
 entry=$(sed -n 's/^StartupWMClass=//p' "$tests"/../data/*.desktop)
-# A window's picture as the seam dumps it (raw 32-bit rows), as a PNG.
-dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "$2"; }
+# A window's picture as the seam dumps it (raw 32-bit rows), as a PNG, after
+# ImageMagick's options if any.
+dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "${@:2}"; }
 # How many pixels two pictures differ in, by more than a fuzz (default:
 # none; ImageMagick 7 adds the normalised count in brackets: "0 (0)").
 pixels_differ() { compare -metric AE -fuzz "${3:-0}" "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
@@ -138,6 +143,14 @@ close_window() {
     done
 }
 
+# Starts a bus of the test's own, and sets the variable that names it.
+start_bus() { # variable
+    dbus-daemon --session --nofork --print-address=3 3>"$work/$1" 2>>"$work/bus.log" &
+    servers+=($!)
+    for _ in $(seq 100); do [ -s "$work/$1" ] && break; sleep 0.1; done
+    export "$1=$(head -1 "$work/$1")"
+}
+
 # Starts openbox on the display, and checks that it manages it.
 start_openbox() {
     openbox >>"$work/openbox.log" 2>&1 &
@@ -156,10 +169,7 @@ x11_window() {
     # A session bus of the test's own, where a stand-in for the desktop's
     # screen-saver service logs every hold asked for; no run reaches the bus of
     # the desktop the suite may run on.
-    dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>>"$work/bus.log" &
-    servers+=($!)
-    for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.1; done
-    export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
+    start_bus DBUS_SESSION_BUS_ADDRESS
     "${desktop[@]}" screensaver-service "$work/screensaver.log" 2>>"$work/bus.log" &
     servers+=($!)
     for _ in $(seq 100); do grep -q ready "$work/screensaver.log" 2>/dev/null && break; sleep 0.1; done
@@ -317,6 +327,14 @@ x11_window() {
     check "standard output closed: the trace goes nowhere ($(grep ^stdout "$work/closed.record"))" \
         grep -qx 'stdout /dev/null' "$work/closed.record"
 
+    # A Wayland display tried first (a libdecor plugin seems to be there)
+    # that is not there: the window opens on X11 instead.
+    mkdir -p "$work/plugins" && touch "$work/plugins/libdecor-none.so"
+    start gone $quick WAYLAND_DISPLAY=gone LIBDECOR_PLUGIN_DIR="$work/plugins"
+    finish 120
+    check "a Wayland display that is not there: on X11, the whole walk (status $status)" \
+        cmp -s "$work/gone.out" "$work/plain.out"
+
     # Displays of 16 and 8 bits: the library converts the 32-bit surface. SDL2
     # has no renderer for an 8-bit display: over it, no window, as with no display.
     for depth in 16 8; do
@@ -431,7 +449,10 @@ wayland_window() {
     # sdl12-compat scale the picture into it: floating, it is shown as it is.
     printf '%s\n' 'xwayland force' "exec echo \$DISPLAY >$home/display" 'output HEADLESS-1 resolution 1400x700' \
         "for_window [app_id=\"$id\"] floating enable" "for_window [class=\"$entry\"] floating enable" >"$home/config"
-    local session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" LC_ALL=C.UTF-8 TERM=xterm)
+    # No libdecor plugin: sway draws the title bar itself (as KDE does).
+    mkdir -p "$home/no-plugins"
+    local session=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" LC_ALL=C.UTF-8 TERM=xterm
+        LIBDECOR_PLUGIN_DIR="$home/no-plugins")
     in_session() { "${as_user[@]}" "${session[@]}" "$@"; }
     # Started in the background as itself, not through in_session, so that $!
     # is its own process.
@@ -482,8 +503,55 @@ wayland_window() {
     check "the quit came after the walk, and the program ended on it" ended_on_the_close "$home/wayland.record"
 }
 
+gnome_window() {
+    # GNOME Shell as Debian 13 and 14 have it, headless, on a 3200 x 1800
+    # screen, with XWayland, on buses of the test's own (one stands in for the
+    # system bus); with --unsafe-mode it tells the test how it shows the
+    # window. It counts the menu entry only where its program is on PATH.
+    command -v gnome-shell >/dev/null || { echo "no GNOME Shell here"; exit 77; }
+    export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work XDG_CURRENT_DESKTOP=GNOME PATH=$work:$PATH
+    mkdir -m 700 "$XDG_RUNTIME_DIR" && mkdir "$work/applications" "$work/no-plugins"
+    cp "$tests"/../data/*.desktop "$work/applications/" && ln -s "$norvale" "$work/norvale"
+    start_bus DBUS_SESSION_BUS_ADDRESS
+    start_bus DBUS_SYSTEM_BUS_ADDRESS
+    gnome-shell --wayland --headless --virtual-monitor 3200x1800 --unsafe-mode >"$work/shell.log" 2>&1 &
+    servers+=($!)
+    for _ in $(seq 100); do [ "$("${desktop[@]}" gnome-ready - 2>/dev/null)" = True ] && break; sleep 0.2; done
+    export WAYLAND_DISPLAY=wayland-0 XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*)
+    export DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\),.*/\1/p' "$work/shell.log")
+    check "GNOME Shell runs headless, with XWayland on $DISPLAY" test -n "$DISPLAY"
+    [ "$failures" = 0 ] || return
+    local plugins scale client entry frame x y w h stage f n want
+    # No plugin: as where none is installed.
+    for plugins in "$work/no-plugins" ""; do
+        for scale in 1 2; do
+            "${desktop[@]}" gnome-scale "$scale"
+            start gnome $quick NORVALE_EVENTS= NORVALE_SKIP_PAUSES= NORVALE_HOLD_AT_FLIP=8:"$work/go" \
+                NORVALE_DUMP_STEPS="$work" ${plugins:+LIBDECOR_PLUGIN_DIR=$plugins}
+            wait_for "$work/gnome.record" held
+            read -r client entry frame x y w h stage < <("${desktop[@]}" gnome-window "$caption")
+            # The stage is in screen pixels (GNOME 48) or in the desktop's units (50).
+            "${desktop[@]}" gnome-shot "$work/screen.png"
+            f=$(($(identify -format %w "$work/screen.png") / ${stage:-1}))
+            n=$((w * f / 1322)) want="x11 1"
+            [ -z "$plugins" ] && want="wayland $scale"
+            local what="${plugins:+no }libdecor plugin, ${scale}00 %: $client window, of $entry, $n x $n pixels a pixel"
+            check "$what: with a plugin native, n the scale; else X11, n = 1; a title bar ($frame over $h)" \
+                test "$client $n $entry" = "$want $(basename "$tests"/../data/*.desktop)" -a "$frame" -gt "$h"
+            convert "$work/screen.png" -crop "$((w * f))x$((h * f))+$((x * f))+$((y * f))" +repage "$work/window.png"
+            dump_to_png "$work/7.bgra" -scale "$((n * 100))%" "$work/enlarged.png"
+            differ=$(pixels_differ "$work/window.png" "$work/enlarged.png")
+            check "$what: exactly its picture ($differ pixels differ)" test "$differ" = 0
+            "${desktop[@]}" gnome-close "$caption" >/dev/null
+            touch "$work/go"
+            finish 120
+            check "$what: closed in the walk, status 0 after it (got $status)" test "$status" = 0
+        done
+    done
+}
+
 case $part in
-    x11_window | small_screen | wayland_window) "$part" ;;
+    x11_window | small_screen | wayland_window | gnome_window) "$part" ;;
     *) echo "no part $part" >&2; exit 2 ;;
 esac
 [ "$failures" = 0 ]

@@ -154,22 +154,21 @@ int Get_color(int k)
     return RGB_to_color(0, 0, a - 765);
 }
 
-// Escape counts of n orbits, z -> z² + c from orbit p's own z and c: counts[p]
-// is the iteration on which |z|² first exceeds bound, or limit if it never
-// does. Each orbit first runs alone for FIRST_ALONE iterations, which is all
-// most orbits of a light pane need. The rest are iterated LANES at once, in
-// plain four-wide vectors that the compiler maps onto SIMD registers, with the
-// scalar arithmetic operation for operation, so each count is the one a lone
-// double loop gives; for that the build turns off floating-point contraction
-// (-ffp-contract=off): a fused multiply-add, which GCC makes by default where
-// the processor has one (arm64; x86-64 with FMA), rounds once where the plain
-// loop rounds twice, and near an escape test that changes a count. Every
-// CHECK_EVERY iterations the lanes that are done hand in their counts and take
-// the next orbits, so no lane idles while another is still iterating.
-// An orbit that comes back exactly to a point it has been at repeats itself
-// from there on and can never escape, so it is done at once with the limit:
-// each lane keeps its point at doubling ages and compares it with its point at
-// every check. An orbit inside its c's trap (below) is done with the limit too.
+// ---- The escape-count kernel --------------------------------------------------
+//
+// Go_out gives the escape counts of many orbits, z -> z² + c, each from its
+// own z and c: the iteration on which |z|² first exceeds the bound, or the
+// limit if it never does. Each count is the one a lone loop in plain double
+// arithmetic gives; it only comes sooner:
+// - Each orbit first runs alone for FIRST_ALONE iterations, which is all most
+//   orbits of a light pane need.
+// - The rest are iterated LANES at once, in plain four-wide vectors that the
+//   compiler maps onto SIMD registers, operation for operation as alone.
+// - Every CHECK_EVERY iterations each lane is checked: a lane whose orbit is
+//   done hands in its count and starts the next orbit, so that no lane idles
+//   while another still iterates.
+// - An orbit that can be shown never to escape is done with the limit at once
+//   (below: Orbits that never escape).
 typedef double Vector __attribute__((vector_size(4 * sizeof(double))));
 typedef long long Vector_flags __attribute__((vector_size(4 * sizeof(long long))));  // -1 where true
 typedef unsigned long long Vector_counts __attribute__((vector_size(4 * sizeof(long long))));
@@ -178,7 +177,11 @@ const int LANES = 4 * GROUPS;
 const int CHECK_EVERY = 20;
 const int FIRST_ALONE = 10;
 
-// One iteration, alike for a lone orbit (double) and for four lanes (Vector).
+// One iteration, alike for a lone orbit (double) and for four lanes
+// (Vector). The build turns off floating-point contraction
+// (-ffp-contract=off): a fused multiply-add, which GCC makes by default where
+// the processor has one (arm64; x86-64 with FMA), rounds once where the plain
+// loop rounds twice, and near an escape test that changes a count.
 template <typename T>
 static inline void Iterate(T& zr, T& zi, T& zr2, T& zi2, const T& cr, const T& ci)
 {
@@ -188,8 +191,33 @@ static inline void Iterate(T& zr, T& zi, T& zr2, T& zi2, const T& cr, const T& c
     zi2 = zi * zi;
 }
 
-// Disks about a and b that an orbit of c never leaves once inside one, far
-// within any escape radius; the squared radius t2 is negative where none is known.
+// Iterates a lone orbit at most n times: the iteration on which it escapes, or n.
+static int Iterations_to_escape(double& zr, double& zi, double& zr2, double& zi2, double cr, double ci, int n,
+                                double bound)
+{
+    int k = 0;
+    for (; k < n; ++k) {
+        Iterate(zr, zi, zr2, zi2, cr, ci);
+        if (zr2 + zi2 > bound)
+            break;
+    }
+    return k;
+}
+
+// ---- Orbits that never escape -------------------------------------------------
+//
+// Two shortcuts give an orbit the limit before it is reached, each only where
+// that is certain:
+// - A cycle: an orbit that comes back exactly to a point it has been at
+//   repeats itself from there on. Each lane keeps its orbit's point at
+//   doubling ages (10, 20, 40, 80, ...: Keep_at_doubling_ages) and compares it
+//   with its point at every check, so any cycle is found within twice the
+//   age at which it began.
+// - A trap: a disk about an attracting point or cycle of c that the orbit
+//   never leaves once inside, far within any escape radius (Trap_of).
+
+// Disks about a and b that an orbit of c never leaves once inside one; the
+// squared radius t2 is negative where none is known.
 struct Trap {
     std::complex<double> c, a, b;
     double t2;
@@ -219,35 +247,106 @@ static Trap Trap_of(std::complex<double> c)
     return {c, 0.0, 0.0, -1.0};
 }
 
-// Iterates a lone orbit at most n times: the iteration on which it escapes, or n.
-static int Go_alone(double& zr, double& zi, double& zr2, double& zi2, double cr, double ci, int n,
-                    double bound)
-{
-    int k = 0;
-    for (; k < n; ++k) {
-        Iterate(zr, zi, zr2, zi2, cr, ci);
-        if (zr2 + zi2 > bound)
-            break;
-    }
-    return k;
-}
+// ---- The lanes -----------------------------------------------------------------
 
 // Four orbits, one to a lane, as they are iterated.
 struct Orbits {
     Vector zr, zi, cr, ci, zr2, zi2;
 };
 
-// What the checks keep of four lanes.
-struct Watch {
-    Vector seen_r, seen_i;          // a point each orbit has been at
-    Vector_counts age, keep_at;     // iterations done; when to keep the next point
-    Vector ar, ai, br, bi, t2;      // each orbit's trap
-    Vector_flags idle;              // -1 where the lane has no orbit
+// What the checks know of four lanes besides their orbits.
+struct Lane_records {
+    Vector kept_r, kept_i;         // a point each orbit has been at
+    Vector_counts age, keep_at;    // iterations done; the age at which the next point is kept
+    Vector ar, ai, br, bi, t2;     // each orbit's trap
+    Vector_flags idle;             // -1 where the lane has no orbit
+};
+
+// All the lanes, and the orbits to come.
+struct Lanes {
+    Orbits orbits[GROUPS], at_block_start[GROUPS];
+    Lane_records records[GROUPS];
+    int orbit[LANES];  // the orbit each lane holds, or -1
+    int next;          // the next orbit to start
+    Trap trap;         // of the last c, which the next orbit often shares
 };
 
 static bool Any(const Vector_flags& f)
 {
     return (f[0] | f[1]) | (f[2] | f[3]);
+}
+
+// Keeps each orbit's point where its age has reached keep_at, and doubles keep_at there.
+static inline void Keep_at_doubling_ages(const Orbits& o, Lane_records& r)
+{
+    Vector_flags keep = r.age >= r.keep_at;
+    r.kept_r = keep ? o.zr : r.kept_r;
+    r.kept_i = keep ? o.zi : r.kept_i;
+    r.keep_at += r.keep_at & (Vector_counts)keep;
+}
+
+// Which of four lanes are done (and which escaped): their orbits escaped in the block before,
+// came back to their kept point, fell into their trap or reached the limit;
+// or the lanes are idle. Past the bound an orbit only grows, to inf and then
+// NaN, as |z² + c| ≥ |z|² - |c| > |z| there: in the Julia pane |z| > 10 and
+// |c| < 3; in the Mandelbrot pane |z| > 2 and |c| ≤ 2, since with |c| > 2 the
+// first iterate escapes. So a check sees every escape of the block before.
+static inline void Check(const Orbits& o, const Lane_records& r, int limit, double bound, Vector_flags& done,
+                         Vector_flags& escaped)
+{
+    escaped = ~(o.zr2 + o.zi2 <= bound);
+    Vector_flags cycled = (o.zr == r.kept_r) & (o.zi == r.kept_i);
+    Vector ar = o.zr - r.ar, ai = o.zi - r.ai, br = o.zr - r.br, bi = o.zi - r.bi;
+    Vector_flags trapped = (ar * ar + ai * ai <= r.t2) | (br * br + bi * bi <= r.t2);
+    done = escaped | cycled | trapped | (r.age >= (unsigned)limit) | r.idle;
+}
+
+// Hands in the count of the orbit of lane m of group g, done, and leaves the
+// lane idle. An orbit that escaped is iterated again alone from the block's
+// start, for the iteration it escaped on.
+static inline void Finish_lane(Lanes& l, int g, int m, bool escaped, int limit, double bound, int* counts)
+{
+    int& orbit = l.orbit[4 * g + m];
+    if (orbit >= 0 && escaped) {
+        const Orbits& b = l.at_block_start[g];
+        double zr = b.zr[m], zi = b.zi[m], zr2 = b.zr2[m], zi2 = b.zi2[m];
+        int k = Iterations_to_escape(zr, zi, zr2, zi2, b.cr[m], b.ci[m], CHECK_EVERY, bound);
+        counts[orbit] = std::min((int)l.records[g].age[m] - CHECK_EVERY + k, limit);
+    } else if (orbit >= 0) {
+        counts[orbit] = limit;
+    }
+    orbit = -1;
+    l.records[g].idle[m] = -1;
+}
+
+// Starts the next orbits in idle lane m of group g: each alone first, then,
+// if it has not escaped yet, in the lane; whether one took the lane.
+static inline bool Start_lane(Lanes& l, int g, int m, int n, const double* zr0, const double* zi0,
+                              const double* cr0, const double* ci0, int limit, double bound, int* counts)
+{
+    while (l.next < n) {
+        int p = l.next++;
+        double zr = zr0[p], zi = zi0[p], zr2 = zr * zr, zi2 = zi * zi;
+        int k = Iterations_to_escape(zr, zi, zr2, zi2, cr0[p], ci0[p], std::min(FIRST_ALONE, limit), bound);
+        if (k < FIRST_ALONE) {
+            counts[p] = k;
+            continue;
+        }
+        if (l.trap.c != std::complex<double>(cr0[p], ci0[p]))
+            l.trap = Trap_of({cr0[p], ci0[p]});
+        Orbits& o = l.orbits[g];
+        Lane_records& r = l.records[g];
+        r.ar[m] = l.trap.a.real(), r.ai[m] = l.trap.a.imag(), r.t2[m] = l.trap.t2;
+        r.br[m] = l.trap.b.real(), r.bi[m] = l.trap.b.imag();
+        o.zr[m] = zr, o.zi[m] = zi, o.cr[m] = cr0[p], o.ci[m] = ci0[p];
+        o.zr2[m] = zr2, o.zi2[m] = zi2;
+        r.idle[m] = 0;
+        r.kept_r[m] = r.kept_i[m] = NAN;  // equal to nothing
+        r.age[m] = r.keep_at[m] = FIRST_ALONE;
+        l.orbit[4 * g + m] = p;
+        return true;
+    }
+    return false;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -256,88 +355,42 @@ __attribute__((target_clones("avx2", "default")))
 static void Go_out(int n, const double* zr0, const double* zi0, const double* cr0, const double* ci0,
                    int limit, double bound, int* counts)
 {
-    Orbits lanes[GROUPS] = {}, before[GROUPS] = {};
-    Watch watch[GROUPS] = {};
-    int orbit[LANES], next = 0;
-    Trap trap = {NAN, 0.0, 0.0, -1.0};  // of the last c, which the next orbit often shares
-    for (int l = 0; l < LANES; ++l) {
-        watch[l / 4].idle[l % 4] = -1;
-        orbit[l] = -1;
+    Lanes l = {};
+    l.trap = {NAN, 0.0, 0.0, -1.0};
+    for (int lane = 0; lane < LANES; ++lane) {
+        l.records[lane / 4].idle[lane % 4] = -1;
+        l.orbit[lane] = -1;
     }
     for (;;) {
         bool busy = false;
         for (int g = 0; g < GROUPS; ++g) {
-            Orbits& o = lanes[g];
-            Watch& w = watch[g];
-            // Past the bound an orbit only grows, to inf and then NaN, as
-            // |z² + c| ≥ |z|² - |c| > |z| there: in the Julia pane |z| > 10
-            // and |c| < 3; in the Mandelbrot pane |z| > 2 and |c| ≤ 2, since
-            // with |c| > 2 the first iterate escapes. So a check sees every
-            // escape of the block before.
-            Vector_flags escaped = ~(o.zr2 + o.zi2 <= bound);
-            Vector_flags cycled = (o.zr == w.seen_r) & (o.zi == w.seen_i);
-            Vector ar = o.zr - w.ar, ai = o.zi - w.ai, br = o.zr - w.br, bi = o.zi - w.bi;
-            Vector_flags trapped = (ar * ar + ai * ai <= w.t2) | (br * br + bi * bi <= w.t2);
-            Vector_flags done = escaped | cycled | trapped | (w.age >= (unsigned)limit) | w.idle;
-            Vector_flags keep = w.age >= w.keep_at;
-            w.seen_r = keep ? o.zr : w.seen_r;
-            w.seen_i = keep ? o.zi : w.seen_i;
-            w.keep_at += w.keep_at & (Vector_counts)keep;
+            Vector_flags done, escaped;
+            Check(l.orbits[g], l.records[g], limit, bound, done, escaped);
+            Keep_at_doubling_ages(l.orbits[g], l.records[g]);
             busy = busy || Any(~done);
-            if (!Any(done) || (next == n && !Any(done & ~w.idle)))
+            if (!Any(done) || (l.next == n && !Any(done & ~l.records[g].idle)))
                 continue;
             for (int m = 0; m < 4; ++m) {
-                int l = 4 * g + m;
                 if (!done[m])
                     continue;
-                if (orbit[l] >= 0 && escaped[m]) {
-                    // The iteration it escaped on, found again from the block's start.
-                    const Orbits& b = before[g];
-                    double zr = b.zr[m], zi = b.zi[m], zr2 = b.zr2[m], zi2 = b.zi2[m];
-                    int k = Go_alone(zr, zi, zr2, zi2, b.cr[m], b.ci[m], CHECK_EVERY, bound);
-                    counts[orbit[l]] = std::min((int)w.age[m] - CHECK_EVERY + k, limit);
-                } else if (orbit[l] >= 0) {
-                    counts[orbit[l]] = limit;
-                }
-                orbit[l] = -1;
-                w.idle[m] = -1;
-                while (next < n && orbit[l] < 0) {
-                    // Most orbits of a light pane escape at once: they are
-                    // cheaper to finish alone than to carry in a lane.
-                    int p = next++;
-                    double zr = zr0[p], zi = zi0[p], zr2 = zr * zr, zi2 = zi * zi;
-                    int k = Go_alone(zr, zi, zr2, zi2, cr0[p], ci0[p], std::min(FIRST_ALONE, limit), bound);
-                    if (k < FIRST_ALONE) {
-                        counts[p] = k;
-                        continue;
-                    }
-                    orbit[l] = p;
-                    if (trap.c != std::complex<double>(cr0[p], ci0[p]))
-                        trap = Trap_of({cr0[p], ci0[p]});
-                    w.ar[m] = trap.a.real(), w.ai[m] = trap.a.imag(), w.t2[m] = trap.t2;
-                    w.br[m] = trap.b.real(), w.bi[m] = trap.b.imag();
-                    o.zr[m] = zr, o.zi[m] = zi, o.cr[m] = cr0[p], o.ci[m] = ci0[p];
-                    o.zr2[m] = zr2, o.zi2[m] = zi2;
-                    w.idle[m] = 0;
-                    w.seen_r[m] = w.seen_i[m] = NAN;  // equal to nothing
-                    w.age[m] = w.keep_at[m] = FIRST_ALONE;
-                    busy = true;
-                }
+                Finish_lane(l, g, m, escaped[m], limit, bound, counts);
+                busy = Start_lane(l, g, m, n, zr0, zi0, cr0, ci0, limit, bound, counts) || busy;
             }
         }
         if (!busy)
             return;
-        // Iterated in a copy, which the compiler keeps in registers.
-        Orbits now[GROUPS];
+        // A block of iterations, in a copy the compiler keeps in registers.
+        Orbits iterated[GROUPS];
         for (int g = 0; g < GROUPS; ++g)
-            before[g] = now[g] = lanes[g];
+            l.at_block_start[g] = iterated[g] = l.orbits[g];
         for (int k = 0; k < CHECK_EVERY; ++k)
 #pragma GCC unroll GROUPS
             for (int g = 0; g < GROUPS; ++g)
-                Iterate(now[g].zr, now[g].zi, now[g].zr2, now[g].zi2, now[g].cr, now[g].ci);
+                Iterate(iterated[g].zr, iterated[g].zi, iterated[g].zr2, iterated[g].zi2, iterated[g].cr,
+                        iterated[g].ci);
         for (int g = 0; g < GROUPS; ++g) {
-            lanes[g] = now[g];
-            watch[g].age += CHECK_EVERY;
+            l.orbits[g] = iterated[g];
+            l.records[g].age += CHECK_EVERY;
         }
     }
 }
@@ -449,8 +502,10 @@ const Uint32 QUIT_WAIT_REST_MS = 50;
 // of it), with the display's traffic handled between them.
 const Uint32 PAUSE_SLICE_MS = 20;
 
-// Set by the filter when the window is shown again after being hidden.
-static volatile sig_atomic_t exposed = 0;
+// Set by the filter (below) when the window is shown again after being
+// hidden. The library calls the filter on the program's one thread, while it
+// handles the display's traffic (SDL_PumpEvents, SDL_PollEvent).
+static bool exposed = false;
 
 // Nothing reads the library's queue (128 events) before the walk is over, and
 // then only a close matters: letting nothing else in keeps a backlog of pointer
@@ -459,18 +514,25 @@ static volatile sig_atomic_t exposed = 0;
 static int Only_quit(const SDL_Event* event)
 {
     if (event->type == SDL_VIDEOEXPOSE)
-        exposed = 1;
+        exposed = true;
     return event->type == SDL_QUIT;
 }
 
-// Desktops ping a window (EWMH _NET_WM_PING) and offer to kill it when no
-// answer comes within about 5 s; the library answers while it handles the
-// display's traffic. Pumping takes nothing out of the queue, and the filter
-// lets only a close into it, which then waits there for the quit wait.
+// The display's traffic is handled after everything the walk shows and in
+// its pauses, by one rule: desktops ping a window (EWMH _NET_WM_PING) and
+// offer to kill it when no answer comes within about 5 s, and the library
+// answers while it handles the traffic; this takes nothing out of the queue,
+// and the filter lets only a close into it, which then waits there for the
+// quit wait.
+static void Handle_display_traffic()
+{
+    SDL_PumpEvents();
+}
+
 static void Show(SDL_Surface* screen)
 {
     SDL_Flip(screen);
-    SDL_PumpEvents();
+    Handle_display_traffic();
 }
 
 // Shows only what changed, clipped to the window: a flip sends all 3 MB of
@@ -480,14 +542,14 @@ static void Show_area(SDL_Surface* screen, int x, int y, int w, int h)
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + w, screen->w), y1 = std::min(y + h, screen->h);
     SDL_UpdateRect(screen, x0, y0, (Uint32)(x1 - x0), (Uint32)(y1 - y0));
-    SDL_PumpEvents();
+    Handle_display_traffic();
 }
 
 static void Pause(Uint32 ms)
 {
     for (Uint32 done = 0; done < ms; done += PAUSE_SLICE_MS) {
         SDL_Delay(std::min(PAUSE_SLICE_MS, ms - done));
-        SDL_PumpEvents();
+        Handle_display_traffic();
     }
 }
 
@@ -634,12 +696,11 @@ static bool Libdecor_has_a_plugin()
 
 // The video drivers to open the window with, in turn: the user's choice
 // alone; else Wayland where the session has it and the window gets a title
-// bar there, as SDL3's own programs do (sdl12-compat then shows one window
-// pixel on one screen pixel, however the desktop is scaled; classic SDL has
-// no Wayland and fails at once), then X11 (XWayland included, whose windows
-// GNOME gives a title bar), then Wayland with no title bar, rather than no
-// window. Left to choose, both SDL 1.2s would take X11 first, and with no
-// display at all classic SDL would draw on the terminal in text.
+// bar there, as SDL3's own programs do (classic SDL has no Wayland and fails
+// at once), then X11 (XWayland included, whose windows GNOME gives a title
+// bar), then Wayland with no title bar, rather than no window. Left to
+// choose, both SDL 1.2s would take X11 first, and with no display at all
+// classic SDL would draw on the terminal in text.
 static int Video_drivers(const char* drivers[2])
 {
     if (Is_set("SDL_VIDEODRIVER")) {
@@ -775,7 +836,7 @@ static void Wait_for_quit(SDL_Surface* screen)
         }
         // SDL over SDL2 keeps no picture of a hidden window: show it again.
         if (exposed) {
-            exposed = 0;
+            exposed = false;
             SDL_Flip(screen);
         }
         SDL_Delay(QUIT_WAIT_REST_MS);

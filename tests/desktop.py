@@ -144,7 +144,9 @@ def gnome(command, arg):
         shot = bus.get_object('org.gnome.Shell', '/org/gnome/Shell/Screenshot')
         return not shot.Screenshot(False, False, arg, dbus_interface='org.gnome.Shell.Screenshot')[0]
     # Within Eval the shell's clock reads 0, and it ignores a close stamped 0.
-    script = {'gnome-ready': 'Main.overview.hide(); !Main.layoutManager._startingUp && !Main.overview.visible',
+    # Banners (GNOME 43's "Screen Lock disabled") would cover the window.
+    script = {'gnome-ready': 'Main.overview.hide(); Main.messageTray.bannerBlocked = true; '
+                             '!Main.layoutManager._startingUp && !Main.overview.visible',
               'gnome-close': 'W.delete(global.display.get_current_time_roundtrip())',
               'gnome-window': """const f = W.get_frame_rect(), app = Shell.WindowTracker.get_default().get_window_app(W);
                   const wayland = W.get_client_type() === Meta.WindowClientType.WAYLAND;

@@ -3,7 +3,8 @@
 
   desktop.py ping WINDOW SECONDS   sends the EWMH ping (_NET_WM_PING) to the
       window five times a second, as a window manager does, and times each
-      answer; prints the figures; fails if any ping waits more than 1 s
+      answer; prints the figures; fails if any ping waits 5 s, when desktops
+      offer to kill a window
   desktop.py saver TIMEOUT         sets the X server's own screen saver to
       start after TIMEOUT seconds without input (0: never), and ends it now
   desktop.py saver                 prints the X server's screen saver
@@ -25,7 +26,7 @@
 import sys
 import time
 
-ANSWER_WITHIN = 1.0
+ANSWER_WITHIN = 5.0
 
 
 def ping(window_id, seconds):

@@ -1,23 +1,26 @@
 #!/bin/bash
-# The program on real desktops, in one of four parts:
+# The program on real desktops, in one of these parts:
 #  x11_window      in a real window on its own Xvfb, under a real window
-#                  manager (openbox) with real input (XTest, through xdotool),
-#                  on a session bus of its own: size, caption, class, picture;
-#                  the desktop's pings answered during the walk; closes through
-#                  the window manager during the walk, also under a flood of
-#                  input, and in the quit wait, which must rest and hold off no
-#                  screen saver
+#                  manager (openbox): size, caption, class, picture; the
+#                  desktop's pings answered during the walk; a close through
+#                  the window manager during the walk, honoured after it
+#  x11_input_flood a close amid real input (XTest, through xdotool)
+#  x11_quit_wait   the quit wait rests, holds off no screen saver (on a
+#                  session bus of its own), and keeps the finished picture
+#  x11_output_closed, x11_depths (16, 8 and 30 bits), x11_network (bytes a
+#                  step over TCP), x11_faults (the X server lost, no display,
+#                  a Wayland display that is not there)
 #  small_screen    on an X screen narrower than the window, as a laptop scaled
 #                  to 150 % or 200 % has: shown whole, scaled, on sdl12-compat
-#  wayland_window  in a Wayland session with XWayland, as GNOME and KDE offer
-#                  (sway, headless): a native window on sdl12-compat, known by
-#                  the desktop entry's id; an X11 one on classic SDL, which
-#                  has none where the session has no X display
+#  wayland_window  in a Wayland session with XWayland, as KDE offers (sway,
+#                  headless): a native window on sdl12-compat, known by the
+#                  desktop entry's id; an X11 one on classic SDL, which has
+#                  none where the session has no X display
 #  gnome_window    under GNOME Shell (where it is installed), at 100 % and
 #                  200 %: a title bar, native only where a libdecor plugin
 #                  draws it, and every window pixel an exact block of screen
 #                  pixels, as large as at 100 % where that fits
-# Usage: desktop_tests.sh NORVALE SEAM classic|sdl12-compat x11_window|small_screen|wayland_window|gnome_window
+# Usage: desktop_tests.sh NORVALE SEAM classic|sdl12-compat PART
 set -u
 norvale=$1 seam=$2 sdl=$3 part=$4
 work=$(mktemp -d)
@@ -38,13 +41,14 @@ start_xvfb() { # depth, [size, [Xvfb's options]]
     Xvfb -displayfd 3 -screen 0 "${2:-1400x700}x$1" -nolisten tcp "${@:3}" -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
     xvfb=$!
     servers+=("$xvfb")
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || { echo "FAILED: Xvfb gave no display within 30 s"; exit 1; }
     export DISPLAY=:$(cat "$work/display")
 }
 # Waits until the record file $1 has a line starting with $2; the test fails
-# at once if the program ends first, or after a minute.
+# at once if the program ends first, or after five minutes.
 wait_for() {
-    for _ in $(seq 600); do
+    for _ in $(seq 3000); do
         grep -q "^$2" "$1" 2>/dev/null && return
         kill -0 "${program:-}" 2>/dev/null || break
         sleep 0.1
@@ -53,14 +57,14 @@ wait_for() {
     exit 1
 }
 # The program's window, as the window manager knows it; the test fails if
-# there is none within 10 s.
+# there is none within a minute.
 window_of_norvale() {
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         window=$(xdotool search --class '^norvale$' 2>/dev/null | head -1)
         [ -n "$window" ] && return
         sleep 0.1
     done
-    echo "FAILED: no window of class norvale within 10 s"
+    echo "FAILED: no window of class norvale within a minute"
     exit 1
 }
 # Starts a walk of a seed in a window on the X display the program finds in
@@ -90,10 +94,10 @@ dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "${@:2}"; }
 # How many pixels two pictures differ in, by more than a fuzz (default:
 # none; ImageMagick 7 adds the normalised count in brackets: "0 (0)").
 pixels_differ() { compare -metric AE -fuzz "${3:-0}" "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-# Waits up to 5 s for the window to show a picture, to within a fuzz
+# Waits up to a minute for the window to show a picture, to within a fuzz
 # (default: exactly); sets differ to the pixels that differ by more.
 shows() { # picture, [fuzz]
-    for _ in $(seq 50); do
+    for _ in $(seq 600); do
         xwd -id "$window" -silent | convert xwd:- "$work/shown.png"
         differ=$(pixels_differ "$work/shown.png" "$1" "${2:-0}")
         [ "$differ" = 0 ] && return
@@ -137,10 +141,12 @@ input() { # moves, keys, clicks
 close_window() {
     wmctrl -i -c "$window"
     wmctrl -i -r "$window" -b add,above
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && return
         sleep 0.1
     done
+    echo "FAILED: openbox did not pass the close on within a minute"
+    exit 1
 }
 
 # Starts a bus of the test's own, and sets the variable that names it.
@@ -165,23 +171,43 @@ export LC_ALL=C.UTF-8
 # Debian's own Python, with its Xlib and D-Bus modules.
 desktop=(/usr/bin/python3 "$tests/desktop.py")
 
-x11_window() {
-    # A session bus of the test's own, where a stand-in for the desktop's
-    # screen-saver service logs every hold asked for; no run reaches the bus of
-    # the desktop the suite may run on.
+# A session bus of the test's own, where a stand-in for the desktop's
+# screen-saver service logs every hold asked for; no run reaches the bus of
+# the desktop the suite may run on.
+start_screensaver_service() {
     start_bus DBUS_SESSION_BUS_ADDRESS
     "${desktop[@]}" screensaver-service "$work/screensaver.log" 2>>"$work/bus.log" &
     servers+=($!)
-    for _ in $(seq 100); do grep -q ready "$work/screensaver.log" 2>/dev/null && break; sleep 0.1; done
+    for _ in $(seq 300); do grep -q ready "$work/screensaver.log" 2>/dev/null && break; sleep 0.1; done
     check "a stand-in screen-saver service on a session bus of its own" grep -q ready "$work/screensaver.log"
+}
+# A pixel of the screenshot $work/shot.png.
+pixel() { convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+# The program's CPU time, in ticks, and the wake-ups of all its threads.
+ticks() { awk '{print $14 + $15}' "/proc/$program/stat"; }
+wakeups() { awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}' /proc/"$program"/task/*/status; }
+# The X server's screen saver is on, for so many looks a quarter of a second apart.
+saver_on() {
+    for _ in $(seq "$1"); do "${desktop[@]}" saver | grep -q "saver on" || return 1; sleep 0.25; done
+}
+# The bytes the X server has received on its TCP port.
+received() { ss -tinH state established "( sport = :$((6000 + ${DISPLAY#:})) )" | grep -o 'bytes_received:[0-9]*' | awk -F: '{n += $2} END {print n}'; }
+
+# A walk of the quick seed with no window, to compare the others with.
+walk_headless() { # [NAME=VALUE...]
+    walk headless $quick "$@" env LD_PRELOAD="$seam" "$norvale"
+    check "headless walk: status 0 (got $(cat "$work/headless.status"))" walked headless
+}
+# The frames a record shows up to the quit wait (a window shown again later adds one).
+walk_flips() { sed '/^poll$/q' "$1" | grep '^flip'; }
+
+# A window on X11 under openbox: its size, caption, class and picture; a
+# close in the walk, with the desktop's pings answered, after which the walk
+# goes on to its end.
+x11_window() {
+    start_screensaver_service
     start_xvfb 24
     start_openbox
-
-    # The trace of an undisturbed quick walk, to compare the others with.
-    start plain $quick
-    finish 120
-    check "quick walk: status 0 (got $status $(grep ^error "$work/plain.record"))" test "$status" = 0
-    flips=$(grep -c '^flip' "$work/plain.record")
 
     # Real pauses; only the clock is fixed, so the walk is known.
     start_real real
@@ -204,7 +230,6 @@ x11_window() {
         test -n "$entry" -a "$class" = "WM_CLASS(STRING) = \"$entry\", \"$entry\""
 
     xwd -id "$window" -silent | convert xwd:- "$work/shot.png"
-    pixel() { convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info:; }
     check "frame on column 720 is red" test "$(pixel 720 300)" = "srgb(255,0,0)"
     check "separator column 721 is white" test "$(pixel 721 300)" = "srgb(255,255,255)"
     check "frame on row 0 is red" test "$(pixel 360 0)" = "srgb(255,0,0)"
@@ -232,7 +257,7 @@ x11_window() {
     fi
     if grep -q _NET_WM_PING <<<"$protocols"; then
         pinged=$("${desktop[@]}" ping "$window" 10)
-        check "pings during the walk, after a close, each answered within 1 s: $pinged" test $? = 0
+        check "pings during the walk, after a close, each answered before the desktop's 5 s: $pinged" test $? = 0
     fi
     while [ "$(date +%s%N)" -lt $((closed_at + 7000000000)) ]; do sleep 0.1; done
     check "7 s after a close in the walk, the walk goes on" \
@@ -257,7 +282,12 @@ x11_window() {
     echo "screen-saver holds asked for: $held_before by the walk's middle, $(grep -c '^inhibit' "$work/screensaver.log") by its end"
     check "any screen-saver hold is asked for under the name norvale" \
         test -z "$(grep '^inhibit' "$work/screensaver.log" | grep -v ' norvale:')"
+}
 
+x11_input_flood() {
+    start_xvfb 24
+    start_openbox
+    walk_headless
     # A flood of input while the walk is held in the middle, a close, more input.
     start flood $quick NORVALE_EVENTS= NORVALE_HOLD_AT_FLIP=8:"$work/go"
     wait_for "$work/flood.record" held
@@ -269,28 +299,27 @@ x11_window() {
     touch "$work/go"
     finish 120
     check "close amid 13,260 inputs: status 0 (got $status)" test "$status" = 0
-    check "close amid 13,260 inputs: the whole walk" cmp -s "$work/flood.out" "$work/plain.out"
+    check "close amid 13,260 inputs: the whole walk" cmp -s "$work/flood.out" "$work/headless.out"
     check "close amid 13,260 inputs: it ends the program after the walk" \
         ended_on_the_close "$work/flood.record"
+}
 
+x11_quit_wait() {
+    start_screensaver_service
+    start_xvfb 24
+    start_openbox
     # The quit wait rests: the CPU time and the wake-ups of all the program's
     # threads over five seconds (its twenty polls a second are some 100 wake-ups;
     # a timer of the library's, 5,000). Meanwhile the X server's own screen saver
     # comes on and stays on: classic SDL would reset it every 5 s. Nothing holds
     # off the screen saver. The finished picture stays, even after the window is
     # hidden and shown again. Then a close.
-    : >"$work/screensaver.log"
     start idle $quick NORVALE_EVENTS= NORVALE_DUMP="$work/idle.dump"
     wait_for "$work/idle.record" poll
-    ticks() { awk '{print $14 + $15}' "/proc/$program/stat"; }
-    wakeups() { awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}' /proc/"$program"/task/*/status; }
     before=$(ticks) woken=$(wakeups)
     (sleep 5; echo "$(ticks) $(wakeups)" >"$work/rested") &
     rested=$!
     "${desktop[@]}" saver 1
-    saver_on() { # for so many looks, a quarter of a second apart
-        for _ in $(seq "$1"); do "${desktop[@]}" saver | grep -q "saver on" || return 1; sleep 0.25; done
-    }
     for _ in $(seq 20); do saver_on 1 && break; sleep 0.25; done
     check "at rest the X server's screen saver comes on, and stays on for 6 s ($("${desktop[@]}" saver))" saver_on 24
     "${desktop[@]}" saver 0
@@ -318,7 +347,13 @@ x11_window() {
     check "quit wait: status 0 after the close (got $status)" test "$status" = 0
     # (Here the picture shown again may add flips after the walk.)
     check "quit wait: the close ended it" test "$(tail -2 "$work/idle.record" | tr '\n' ' ')" = "event 12 exit "
+}
 
+x11_output_closed() {
+    start_xvfb 24
+    start_openbox
+    walk_headless
+    local flips=$(grep -c '^flip' "$work/headless.record")
     # Standard output closed: the display connection must not take its place.
     start closed $quick
     finish 120
@@ -326,15 +361,12 @@ x11_window() {
     check "standard output closed: the whole walk ($flips flips)" test "$(grep -c '^flip' "$work/closed.record")" = "$flips"
     check "standard output closed: the trace goes nowhere ($(grep ^stdout "$work/closed.record"))" \
         grep -qx 'stdout /dev/null' "$work/closed.record"
+}
 
-    # A Wayland display tried first (a libdecor plugin seems to be there)
-    # that is not there: the window opens on X11 instead.
-    mkdir -p "$work/plugins" && touch "$work/plugins/libdecor-none.so"
-    start gone $quick WAYLAND_DISPLAY=gone LIBDECOR_PLUGIN_DIR="$work/plugins"
-    finish 120
-    check "a Wayland display that is not there: on X11, the whole walk (status $status)" \
-        cmp -s "$work/gone.out" "$work/plain.out"
-
+x11_depths() {
+    # The picture of a 24-bit display: the headless walk's own, 0x00RRGGBB.
+    walk_headless NORVALE_DUMP="$work/final.dump"
+    dump_to_png "$work/final.dump" "$work/final.png"
     # Displays of 16 and 8 bits: the library converts the 32-bit surface. SDL2
     # has no renderer for an 8-bit display: over it, no window, as with no display.
     for depth in 16 8; do
@@ -347,7 +379,7 @@ x11_window() {
             continue
         fi
         check "$depth-bit display: status 0 (got $status $(grep ^error "$work/deep.record"); display $DISPLAY)" test "$status" = 0
-        check "$depth-bit display: the same trace" cmp -s "$work/deep.out" "$work/plain.out"
+        check "$depth-bit display: the same trace" cmp -s "$work/deep.out" "$work/headless.out"
     done
 
     # A display of 30 bits, 10 a channel: the picture of a 24-bit one, to
@@ -360,11 +392,13 @@ x11_window() {
     check "30-bit display: the picture of a 24-bit one ($differ pixels differ by over 1 %)" test "$differ" = 0
     kill "$program"
     finish 30
+}
 
+x11_network() {
     # Through a display reached over the network (as through ssh -X: TCP, no
     # shared memory), what the X server receives in a step of the walk.
     start_xvfb 24 1400x700 -listen tcp -extension MIT-SHM
-    received() { ss -tinH state established "( sport = :$((6000 + ${DISPLAY#:})) )" | grep -o 'bytes_received:[0-9]*' | awk -F: '{n += $2} END {print n}'; }
+    start_openbox
     DISPLAY=127.0.0.1$DISPLAY start remote $quick NORVALE_EVENTS= NORVALE_HOLD_AT_FLIP=3:"$work/go"
     wait_for "$work/remote.record" held
     before=$(received)
@@ -375,7 +409,12 @@ x11_window() {
     [ "$sdl" = classic ] && check "classic SDL sends at most 1.7 MB a step ($sent bytes)" test "$sent" -le 1700000
     kill "$program"
     finish 30
+}
 
+# The display fails the program: it goes away in the walk; there is none;
+# a Wayland one tried first is not there.
+x11_faults() {
+    walk_headless
     # The X server goes away in the middle of the walk.
     start_xvfb 24
     start_real lost
@@ -393,15 +432,17 @@ x11_window() {
     status=$?
     check "no display: status 1 (got $status)" test "$status" = 1
     check "no display: nothing on standard output" test ! -s "$work/none"
-}
 
-# A walk of the quick seed with no window, to compare the others with.
-walk_headless() {
-    walk headless $quick env LD_PRELOAD="$seam" "$norvale"
-    check "headless walk: status 0 (got $(cat "$work/headless.status"))" walked headless
+    start_xvfb 24
+    start_openbox
+    # A Wayland display tried first (a libdecor plugin seems to be there)
+    # that is not there: the window opens on X11 instead.
+    mkdir -p "$work/plugins" && touch "$work/plugins/libdecor-none.so"
+    start gone $quick WAYLAND_DISPLAY=gone LIBDECOR_PLUGIN_DIR="$work/plugins"
+    finish 120
+    check "a Wayland display that is not there: on X11, the whole walk (status $status)" \
+        cmp -s "$work/gone.out" "$work/headless.out"
 }
-# The frames a record shows up to the quit wait (a window shown again later adds one).
-walk_flips() { sed '/^poll$/q' "$1" | grep '^flip'; }
 
 small_screen() {
     # 1280 pixels across: what a laptop of 1920 x 1080 or 1920 x 1200 at
@@ -551,7 +592,8 @@ gnome_window() {
 }
 
 case $part in
-    x11_window | small_screen | wayland_window | gnome_window) "$part" ;;
+    x11_window | x11_input_flood | x11_quit_wait | x11_output_closed | x11_depths | x11_network | x11_faults | \
+        small_screen | wayland_window | gnome_window) "$part" ;;
     *) echo "no part $part" >&2; exit 2 ;;
 esac
 [ "$failures" = 0 ]

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -35,10 +36,11 @@ std::vector<Flip> Flips(const Run_result& r)
     return flips;
 }
 
+// The Julia pane of c, as a plain loop paints it.
 uint64_t Julia_hash(double cr, double ci)
 {
     Surface s;
-    Draw_Julia_set(s.surface, cr, ci);
+    Reference_Julia_pane(s, cr, ci);
     return Area_hash(s.surface, 722, 0, 600, 600);
 }
 
@@ -97,7 +99,7 @@ void Check_walk(const Run_result& r, long seed, long rand_value = -1)
                      std::to_string(y));
         ASSERT_TRUE(Inside_region(x, y));
         const Step& step = r.steps[n];
-        int k = Go_out_of_Mandelbrot_set(x, y);
+        int k = Reference_Mandelbrot_count(x, y);
         ASSERT_EQ(step.k, k);
         EXPECT_EQ(pauses[n], Get_pause_time(k));
         double length = k == 2000 ? 2.0 + 12.0 * Next_random() : k == 0 ? INFINITY : std::max(2.0, 24.0 / k);
@@ -120,7 +122,7 @@ void Check_flips(const Run_result& r)
 {
     std::vector<Flip> flips = Flips(r);
     ASSERT_EQ(flips.size(), 2 + 3 * r.steps.size());
-    EXPECT_EQ(flips[0].julia, Julia_hash(CENTER_RE, CENTER_IM));
+    EXPECT_EQ(flips[0].julia, Julia_hash(0.96, 0.0));
     EXPECT_EQ(flips[0].red, 0);
     EXPECT_EQ(flips[1].red, 0);
     int x = 710, y = 300;
@@ -139,8 +141,8 @@ void Check_flips(const Run_result& r)
     }
     int last_x = r.steps.size() > 1 ? r.steps[r.steps.size() - 2].x : 710;
     int last_y = r.steps.size() > 1 ? r.steps[r.steps.size() - 2].y : 300;
-    EXPECT_EQ(flips[2].julia, Julia_hash(MANDELBROT_Re(710), MANDELBROT_Im(300)));
-    EXPECT_EQ(flips[flips.size() - 3].julia, Julia_hash(MANDELBROT_Re(last_x), MANDELBROT_Im(last_y)));
+    EXPECT_EQ(flips[2].julia, Julia_hash(Reference_re(710), Reference_im(300)));
+    EXPECT_EQ(flips[flips.size() - 3].julia, Julia_hash(Reference_re(last_x), Reference_im(last_y)));
 
     // Only quit requests are let in, from before anything is drawn; the
     // window asked for is the picture's size, unscaled with no screen to fit;
@@ -190,8 +192,9 @@ TEST(Walk, EndsAfterTheStepLimitStillInsideTheRegion)
     // comes to rest beside the set, where a step of 2 pixels no longer moves it.
     Run_options o;
     o.rand_value = 1932735282;
-    o.timeout_seconds = 120;
+    auto started = std::chrono::steady_clock::now();
     Run_result r = Run_program(o);
+    printf("350 steps in %.1f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     Check_walk(r, o.seed, o.rand_value);
     Check_flips(r);
     ASSERT_EQ(r.steps.size(), 350u);
@@ -214,19 +217,28 @@ TEST(Walk, FinalPictureIsTheLastStepWithoutMarker)
     ASSERT_TRUE(r.well_formed);
     ASSERT_EQ(r.dump.size(), 1322u * 600u);
 
+    // The Mandelbrot pane, the separator, the frame (its bottom edge lies
+    // below the window), the markers' pixels painted again, the last pane.
     Surface expected;
-    Draw_boundary_between_sets(expected.surface);
-    Draw_Mandelbrot_set(expected.surface);
-    Draw_boundary(expected.surface, 0, 720, 0, 600, 0xFF0000);
+    for (int x = 0; x < 720; ++x)
+        for (int y = 0; y < 600; ++y)
+            Reference_Mandelbrot_point(expected, x, y);
+    for (int y = 0; y < 600; ++y) {
+        Reference_pixel(expected, 0, y, 0xFF0000);
+        Reference_pixel(expected, 720, y, 0xFF0000);
+        Reference_pixel(expected, 721, y, 0xFFFFFF);
+    }
+    for (int x = 0; x <= 720; ++x)
+        Reference_pixel(expected, x, 0, 0xFF0000);
     int x = 710, y = 300;
     for (const Step& step : r.steps) {
         for (int i = -1; i <= 1; ++i)
             for (int j = -1; j <= 1; ++j)
-                Draw_Mandelbrot_point(expected.surface, x + i, y + j);
+                Reference_Mandelbrot_point(expected, x + i, y + j);
         if (&step != &r.steps.back())
             x = step.x, y = step.y;
     }
-    Draw_Julia_set(expected.surface, MANDELBROT_Re(x), MANDELBROT_Im(y));
+    Reference_Julia_pane(expected, Reference_re(x), Reference_im(y));
     long differ = 0;
     for (int yy = 0; yy < 600; ++yy)
         for (int xx = 0; xx < 1322; ++xx)

@@ -575,9 +575,9 @@ gnome_window() {
             "${desktop[@]}" gnome-shot "$work/screen.png"
             f=$(($(identify -format %w "$work/screen.png") / ${stage:-1}))
             n=$((w * f / 1322)) want="x11 1"
-            [ -z "$plugins" ] && want="wayland $scale"
+            [ -z "$plugins" ] && [ "$sdl" = sdl12-compat ] && want="wayland $scale"
             local what="${plugins:+no }libdecor plugin, ${scale}00 %: $client window, of $entry, $n x $n pixels a pixel"
-            check "$what: with a plugin native, n the scale; else X11, n = 1; a title bar ($frame over $h)" \
+            check "$what: native with a plugin (sdl12-compat), n the scale; else X11, n = 1; a title bar ($frame over $h)" \
                 test "$client $n $entry" = "$want $(basename "$tests"/../data/*.desktop)" -a "$frame" -gt "$h"
             convert "$work/screen.png" -crop "$((w * f))x$((h * f))+$((x * f))+$((y * f))" +repage "$work/window.png"
             dump_to_png "$work/7.bgra" -scale "$((n * 100))%" "$work/enlarged.png"

@@ -186,7 +186,7 @@ Run_result Run_program(const Run_options& o)
     r.record = Lines(Read_file(dir + "/record"));
     std::string dump = Read_file(dir + "/dump");
     r.dump.resize(dump.size() / 4);
-    for (size_t p = 0; p < dump.size(); ++p)
+    for (size_t p = 0; p < r.dump.size() * 4; ++p)  // a torn last pixel left out
         r.dump[p / 4] |= (uint32_t)(uint8_t)dump[p] << 8 * (p % 4);
     Parse_trace(r);
     for (const char* name : {"/stdout", "/record", "/dump"})

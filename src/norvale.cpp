@@ -5,11 +5,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <csignal>
@@ -518,6 +521,31 @@ static int Only_quit(const SDL_Event* event)
     return event->type == SDL_QUIT;
 }
 
+// The program's own connection to the Wayland compositor the window is on,
+// or -1. The library takes a lost Wayland display for a close, which waits
+// for the end of the walk, walked unseen, or crashes at a later present;
+// this connection hangs up when the compositor goes, and is looked at before
+// each library call that can touch the display. A compositor that goes
+// between a check and the call is seen at the next check: the library
+// crashes only at a call after the one in which it met the loss. The
+// connection asks nothing, so the compositor never has anything for it to
+// read, nor a reason to drop it.
+static int compositor = -1;
+
+// Ends the program, with one line, where the compositor has gone. The trace
+// is written a line at a time; exit's clean-up would take the libraries back
+// to the dead display.
+static void Check_display()
+{
+    char unasked[64];
+    ssize_t got = compositor < 0 ? -1 : recv(compositor, unasked, sizeof unasked, MSG_DONTWAIT);
+    if (compositor >= 0 && (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) {
+        static const char message[] = "norvale: the display went away\n";
+        (void)!write(2, message, sizeof message - 1);
+        _exit(1);
+    }
+}
+
 // The display's traffic is handled after everything the walk shows and in
 // its pauses, by one rule: desktops ping a window (EWMH _NET_WM_PING) and
 // offer to kill it when no answer comes within about 5 s, and the library
@@ -526,11 +554,13 @@ static int Only_quit(const SDL_Event* event)
 // quit wait.
 static void Handle_display_traffic()
 {
+    Check_display();
     SDL_PumpEvents();
 }
 
 static void Show(SDL_Surface* screen)
 {
+    Check_display();
     SDL_Flip(screen);
     Handle_display_traffic();
 }
@@ -541,6 +571,7 @@ static void Show_area(SDL_Surface* screen, int x, int y, int w, int h)
 {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = std::min(x + w, screen->w), y1 = std::min(y + h, screen->h);
+    Check_display();
     SDL_UpdateRect(screen, x0, y0, (Uint32)(x1 - x0), (Uint32)(y1 - y0));
     Handle_display_traffic();
 }
@@ -548,6 +579,7 @@ static void Show_area(SDL_Surface* screen, int x, int y, int w, int h)
 static void Pause(Uint32 ms)
 {
     for (Uint32 done = 0; done < ms; done += PAUSE_SLICE_MS) {
+        Check_display();
         SDL_Delay(std::min(PAUSE_SLICE_MS, ms - done));
         Handle_display_traffic();
     }
@@ -624,49 +656,81 @@ static void Take_back_settings()
         unsetenv(settings_given[--settings_count]);
 }
 
-// Whether the Wayland compositor draws windows' title bars itself (KDE,
-// sway; not GNOME): it offers zxdg_decoration_manager_v1 among its globals.
+// A connection of the program's own to the Wayland compositor the library
+// connects to, or -1. A socket handed over in WAYLAND_SOCKET is the
+// library's alone: it can be used only once.
+static int Connect_to_compositor()
+{
+    const char* display = getenv("WAYLAND_DISPLAY");
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (Is_set("WAYLAND_SOCKET") || !Is_set("WAYLAND_DISPLAY") || (display[0] != '/' && !Is_set("XDG_RUNTIME_DIR")))
+        return -1;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    size_t length = display[0] == '/'
+                        ? (size_t)snprintf(address.sun_path, sizeof address.sun_path, "%s", display)
+                        : (size_t)snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtime, display);
+    int fd = length < sizeof address.sun_path ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd >= 0 && connect(fd, (sockaddr*)&address, sizeof address) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// How long the compositor may take to say what it offers; a compositor that
+// says nothing by then is taken for one that draws no title bars.
+const int COMPOSITOR_ANSWER_MS = 1000;
+
 // Asked on a connection of its own, in the protocol's own words: wl_display
 // (object 1) get_registry (request 1) as object 2, then sync (request 0) as
 // object 3, whose event comes after the registry's global events (event 0:
-// a number, then the interface's name as a length and its bytes).
-static bool Compositor_draws_title_bars()
+// a number, then the interface's name as a length and its bytes). A message
+// is at most 4096 bytes; anything else is not a compositor's.
+bool Compositor_draws_title_bars(int connection)
 {
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const char* display = getenv("WAYLAND_DISPLAY");
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (display[0] == '/')
-        snprintf(address.sun_path, sizeof address.sun_path, "%s", display);
-    else if (runtime)
-        snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtime, display);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const uint32_t requests[] = {1, 12 << 16 | 1, 2, 1, 12 << 16 | 0, 3};
-    bool offered = false, done = fd < 0 || connect(fd, (sockaddr*)&address, sizeof address) != 0 ||
-                                 write(fd, requests, sizeof requests) != (ssize_t)sizeof requests;
-    static char events[65536];
+    if (write(connection, requests, sizeof requests) != (ssize_t)sizeof requests)
+        return false;
+    static const char wanted[] = "zxdg_decoration_manager_v1";
+    char events[4096];
     size_t held = 0;
-    while (!done) {
-        ssize_t got = read(fd, events + held, sizeof events - held);
-        done = got <= 0;
-        held += got > 0 ? (size_t)got : 0;
+    bool offered = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(COMPOSITOR_ANSWER_MS);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable = {connection, POLLIN, 0};
+        ssize_t got = left.count() > 0 && poll(&readable, 1, (int)left.count()) > 0
+                          ? read(connection, events + held, sizeof events - held)
+                          : 0;
+        if (got <= 0)
+            return false;
+        held += (size_t)got;
         size_t at = 0;
-        for (uint32_t header[2]; held - at >= 8 && !done; at += header[1] >> 16) {
+        for (uint32_t header[2]; held - at >= 8; at += header[1] >> 16) {
             memcpy(header, events + at, 8);
             uint32_t size = header[1] >> 16, length = 0;
-            if (size < 8 || size > held - at)
+            if (size < 8 || size > sizeof events)
+                return false;
+            if (size > held - at)
                 break;
-            done = header[0] == 3;
+            if (header[0] == 3)
+                return offered;
             if (header[0] == 2 && (header[1] & 0xFFFF) == 0 && size >= 16)
                 memcpy(&length, events + at + 12, 4);
-            offered |= length <= size - 16 && length == sizeof "zxdg_decoration_manager_v1" &&
-                       memcmp(events + at + 16, "zxdg_decoration_manager_v1", length) == 0;
+            offered |= length == sizeof wanted && length <= size - 16 && memcmp(events + at + 16, wanted, length) == 0;
         }
         memmove(events, events + at, held - at);
         held -= at;
     }
-    if (fd >= 0)
-        close(fd);
+}
+
+static bool Compositor_offers_title_bars()
+{
+    int connection = Connect_to_compositor();
+    bool offered = connection >= 0 && Compositor_draws_title_bars(connection);
+    if (connection >= 0)
+        close(connection);
     return offered;
 }
 
@@ -709,7 +773,7 @@ static int Video_drivers(const char* drivers[2])
     }
     int n = 0;
     bool wayland = Is_set("WAYLAND_DISPLAY");
-    bool title_bar = wayland && (Libdecor_has_a_plugin() || Compositor_draws_title_bars());
+    bool title_bar = wayland && (Libdecor_has_a_plugin() || Compositor_offers_title_bars());
     if (title_bar)
         drivers[n++] = "wayland";
     if (Is_set("DISPLAY") || !wayland)
@@ -750,6 +814,30 @@ static void Fit_window_to_desktop(const char* driver)
     Give_setting("SDL12COMPAT_WINDOW_SCALING", value);
 }
 
+// Classic SDL opens the X display to see that it is there, closes it and
+// opens it again: an X server that resets when its last client leaves
+// (xvfb-run's) may reset between the two and close the second. A
+// connection of the program's own, through the library's libX11, holds it
+// up while the window opens.
+struct X_server_hold {
+    void* display;
+    int (*close_display)(void*);
+};
+
+static X_server_hold Hold_x_server()
+{
+    void* x11 = SDL_Linked_Version()->patch < 50 ? dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    auto open_display = x11 ? (void* (*)(const char*))dlsym(x11, "XOpenDisplay") : nullptr;
+    auto close_display = x11 ? (int (*)(void*))dlsym(x11, "XCloseDisplay") : nullptr;
+    return {open_display && close_display ? open_display(nullptr) : nullptr, close_display};
+}
+
+static void Release_x_server(X_server_hold hold)
+{
+    if (hold.display)
+        hold.close_display(hold.display);
+}
+
 // Starts the library and opens the window on the driver; on failure the
 // library is shut down again, for the next driver to try.
 static SDL_Surface* Open_window(const char* driver)
@@ -775,11 +863,15 @@ static SDL_Surface* Open_window(const char* driver)
         Give_setting("SDL12COMPAT_SCALE_METHOD", "nearest");
     }
     SDL_Surface* screen = nullptr;
+    X_server_hold x_server = strcmp(driver, "x11") == 0 ? Hold_x_server() : X_server_hold{};
     if (SDL_Init(SDL_INIT_EVERYTHING) == 0) {
         SDL_SetEventFilter(Only_quit);
         Fit_window_to_desktop(driver);
         screen = SDL_SetVideoMode(SCREEN_WEIGHT, SCREEN_HEIGHT, 32, SDL_SWSURFACE);
     }
+    Release_x_server(x_server);
+    if (screen && strcmp(driver, "wayland") == 0)
+        compositor = Connect_to_compositor();
     if (!screen) {
         // sdl12-compat leaves a failed start of its video half made, which
         // SDL_Quit alone does not undo: the next start would skip it.
@@ -829,9 +921,13 @@ static void Wait_for_quit(SDL_Surface* screen)
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     SDL_Event event;
     for (;;) {
+        Check_display();
         if (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT)
+            // The library also takes a lost display for a close.
+            if (event.type == SDL_QUIT) {
+                Check_display();
                 return;
+            }
             continue;
         }
         // SDL over SDL2 keeps no picture of a hidden window: show it again.

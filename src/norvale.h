@@ -59,3 +59,8 @@ void Draw_Julia_set(SDL_Surface* screen, double cr, double ci);
 double Get_step(int k);
 int Get_pause_time(int k);
 int Truncate_step(double step);
+
+// Whether the Wayland compositor on this connection draws windows' title
+// bars itself (KDE, sway; not GNOME): it offers zxdg_decoration_manager_v1
+// among its globals. False when it does not answer in time.
+bool Compositor_draws_title_bars(int connection);

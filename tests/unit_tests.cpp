@@ -1,8 +1,14 @@
-// The rendering vocabulary and the walk's rules, against a real SDL surface.
+// The rendering vocabulary and the walk's rules, against a real SDL surface;
+// the question put to a Wayland compositor, against a stand-in.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "norvale.h"
@@ -245,6 +251,56 @@ TEST(Panes, PanesMatchAPlainReferenceLoop)
             differ += s.at(x, y) != Reference_color(Reference_Mandelbrot_count(x, y), 2000);
     printf("Mandelbrot pane: %ld pixels differ from the plain loop\n", differ);
     EXPECT_EQ(differ, 0);
+}
+
+// A stand-in Wayland compositor on a socket pair: it takes the probe's two
+// requests (get_registry as 2, sync as 3), answers in parts 50 ms apart, and
+// hangs up if told to. The registry's global event names an interface.
+static bool Probed(std::vector<std::string> parts, bool hang_up = false)
+{
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    std::thread compositor([&] {
+        std::vector<uint32_t> asked(7);
+        EXPECT_EQ(read(ends[1], asked.data(), 28), 24);
+        EXPECT_EQ(asked, (std::vector<uint32_t>{1, 12 << 16 | 1, 2, 1, 12 << 16, 3, 0}));
+        for (const std::string& part : parts) {
+            EXPECT_EQ(write(ends[1], part.data(), part.size()), (ssize_t)part.size());
+            usleep(50000);
+        }
+        if (hang_up)
+            shutdown(ends[1], SHUT_RDWR);
+    });
+    bool offered = Compositor_draws_title_bars(ends[0]);
+    compositor.join();
+    close(ends[0]), close(ends[1]);
+    return offered;
+}
+
+// Words in the machine's order, as the protocol has them.
+static std::string Words(std::vector<uint32_t> words)
+{
+    return std::string((const char*)words.data(), 4 * words.size());
+}
+
+static std::string Global(std::string name)
+{
+    uint32_t length = (uint32_t)name.size() + 1;
+    name.resize((length + 3) / 4 * 4 + 4, '\0');  // and the version
+    return Words({2, (uint32_t)(16 + name.size()) << 16, 7, length}) + name;
+}
+
+TEST(Compositor, AskedWhetherItDrawsTitleBars)
+{
+    const std::string offered = Global("zxdg_decoration_manager_v1"), done = Words({3, 12 << 16, 0});
+    EXPECT_TRUE(Probed({Global("wl_compositor") + offered + done}));
+    EXPECT_FALSE(Probed({Global("wl_compositor") + Global("zxdg_decoration_manager_v2") + done}));
+    EXPECT_TRUE(Probed({offered.substr(0, 13), offered.substr(13) + done})) << "cut across two reads";
+    EXPECT_FALSE(Probed({Words({2, 4 << 16}) + offered + done})) << "a size below 8";
+    EXPECT_FALSE(Probed({Words({2, 4100u << 16}) + std::string(4092, 'x') + offered + done}))
+        << "a size past the longest message";
+    EXPECT_FALSE(Probed({})) << "no answer";
+    EXPECT_FALSE(Probed({offered}, true)) << "hung up before the end";
 }
 
 // The program's own main is weak: this one takes its place.

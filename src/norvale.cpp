@@ -786,27 +786,42 @@ static int Video_drivers(const char* drivers[2])
 // How the window is shown: n screen pixels to a window pixel, across and
 // down, n whole, so that no pixel is smoothed; the largest n for which the
 // window and its frame fit the desktop, and at most the desktop's scale (2 at
-// 200 %), so that it looks as large as on an unscaled screen. On Wayland the
-// library gives the desktop's size in the desktop's units and its video
-// modes in screen pixels: their ratio is the scale. sdl12-compat (from
-// 1.2.56 on) shows the window at SDL12COMPAT_WINDOW_SCALING times its size,
-// in the desktop's units; classic SDL ignores the setting. Where not even
-// n = 1 fits (a laptop scaled to 150 % or 200 % offers an X program 1280
-// pixels across), the window is shown smaller, but whole. The dummy driver
-// has no screen: the size it gives is made up.
+// 200 %), so that it looks as large as on an unscaled screen. sdl12-compat
+// (from 1.2.56 on) shows the window at SDL12COMPAT_WINDOW_SCALING times its
+// size, in the desktop's units, each truncated; SDL then gives it a buffer
+// of that size times the scale in screen pixels, rounded to the nearest, a
+// half up. The size asked for is the smallest whose buffer holds n × 1322
+// by n × 600 (a screen pixel more where the rounding makes it so), the scale
+// taken in 120ths, as desktops give fractional scales. Where not even n = 1
+// fits (a laptop scaled to 150 % or 200 % offers an X program 1280 pixels
+// across), the window is shown smaller, but whole.
+double Window_scaling(int desktop_w, int desktop_h, double scale)
+{
+    double fit = std::min((double)(desktop_w - DESKTOP_MARGIN_WEIGHT) / SCREEN_WEIGHT,
+                          (double)(desktop_h - DESKTOP_MARGIN_HEIGHT) / SCREEN_HEIGHT);
+    int k = (int)std::lround(scale * 120), n = (int)std::min(k / 120.0, fit * k / 120.0);
+    if (n < 1)
+        return std::floor(fit * 1e4) / 1e4;
+    auto units = [&](int pixels) { return (120 * n * pixels - 60 + k - 1) / k; };
+    int w = units(SCREEN_WEIGHT), h = units(SCREEN_HEIGHT);
+    if (w == SCREEN_WEIGHT && h == SCREEN_HEIGHT)
+        return 1.0;
+    // A little over, so that the library's truncation gives at least w and h.
+    return std::ceil((std::max((double)w / SCREEN_WEIGHT, (double)h / SCREEN_HEIGHT) + 1e-5) * 1e4) / 1e4;
+}
+
+// On Wayland the library gives the desktop's size in the desktop's units and
+// its video modes in screen pixels: their ratio is the scale. Classic SDL
+// ignores the setting. The dummy driver has no screen: the size it gives is
+// made up.
 static void Fit_window_to_desktop(const char* driver)
 {
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();
-    double fit = std::min((double)(desktop->current_w - DESKTOP_MARGIN_WEIGHT) / SCREEN_WEIGHT,
-                          (double)(desktop->current_h - DESKTOP_MARGIN_HEIGHT) / SCREEN_HEIGHT);
     SDL_Rect** modes = SDL_ListModes(nullptr, SDL_FULLSCREEN);
     double scale = 1.0;
     if (strcmp(driver, "wayland") == 0 && modes && modes != (SDL_Rect**)-1 && modes[0] && desktop->current_w > 0)
         scale = (double)modes[0]->w / desktop->current_w;
-    int n = (int)std::min(scale, fit * scale);
-    // The library truncates the window's size: n / scale is rounded up, so
-    // that it gives n × 600 screen pixels, not one fewer; fit, down.
-    double scaling = n >= 1 ? std::ceil(n / scale * 1e4) / 1e4 : std::floor(fit * 1e4) / 1e4;
+    double scaling = Window_scaling(desktop->current_w, desktop->current_h, scale);
     if (strcmp(driver, "dummy") == 0 || scaling <= 0.0 || scaling == 1.0)
         return;
     char value[16];

@@ -64,3 +64,7 @@ int Truncate_step(double step);
 // bars itself (KDE, sway; not GNOME): it offers zxdg_decoration_manager_v1
 // among its globals. False when it does not answer in time.
 bool Compositor_draws_title_bars(int connection);
+
+// The scaling at which sdl12-compat is to show the window, on a desktop of
+// w × h of its units at this scale: 1 for none.
+double Window_scaling(int desktop_w, int desktop_h, double scale);

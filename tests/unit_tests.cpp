@@ -253,6 +253,32 @@ TEST(Panes, PanesMatchAPlainReferenceLoop)
     EXPECT_EQ(differ, 0);
 }
 
+// The window as sdl12-compat and SDL make it at each scale, on screens where
+// it fits and where it does not: its size in the desktop's units truncated
+// (in float or double), its buffer that times the scale, rounded. Each pixel
+// of the picture gets n × n screen pixels, n the largest whole number that
+// fits and is at most the scale; else the window is smaller, and fits.
+TEST(Window, EveryPixelAtEveryScale)
+{
+    for (float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 2.5f, 3.0f})
+        for (auto [sw, sh] : {std::pair{3840, 2160}, {3200, 1800}, {2560, 1600}, {1920, 1080}, {1366, 768}}) {
+            int dw = (int)(sw / scale), dh = (int)(sh / scale);
+            double s = Window_scaling(dw, dh, (double)sw / dw);
+            int w = std::min((int)(1322 * s), (int)(1322 * (float)s)), h = std::min((int)(600 * s), (int)(600 * (float)s));
+            long bw = lroundf(w * scale), bh = lroundf(h * scale), n = std::min(bw / 1322, bh / 600);
+            SCOPED_TRACE(std::to_string(sw) + " x " + std::to_string(sh) + " at " + std::to_string(scale) + ": " +
+                         std::to_string(s) + ", buffer " + std::to_string(bw) + " x " + std::to_string(bh));
+            EXPECT_LE(w + 32, dw + 1);
+            EXPECT_LE(h + 100, dh + 1);
+            EXPECT_LE(n, scale);
+            EXPECT_TRUE(n + 1 > scale || (n + 1) * 1322 / scale + 32 > dw || (n + 1) * 600 / scale + 100 > dh);
+            if (n >= 1) {
+                EXPECT_LE(bw, n * 1322 + scale);
+                EXPECT_LE(bh, n * 600 + scale);
+            }
+        }
+}
+
 // A stand-in Wayland compositor on a socket pair: it takes the probe's two
 // requests (get_registry as 2, sync as 3), answers in parts 50 ms apart, and
 // hangs up if told to. The registry's global event names an interface.

@@ -64,8 +64,10 @@ for tree in "${trees[@]}"; do
     cmake --build "build-test/$tree" -j"$(nproc)" >/dev/null
 done
 echo "testing on: ${trees[*]}$($debian || echo ', without the real desktops (Debian only)')$($all || echo ', without the checked runs (--all)')"
-# One run over every build, so they share the cores. The real-window tests
-# mostly wait, so twice as many tests as cores run at once.
+# One run over every build, so they share the cores. Twice as many tests as
+# cores run at once: the real-desktop tests mostly wait on a display, so
+# the cores stay busy (on two cores the tests took 130 s so, 150 s with one
+# a core; beside stress-ng --cpu 2, 161 s and 250 s).
 echo "subdirs(${trees[*]})" >build-test/CTestTestfile.cmake
 cd build-test
 only=(-LE checked)

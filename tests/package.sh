@@ -30,7 +30,7 @@ status=$?
 echo "lintian $(lintian --version | cut -d' ' -f2) says:"; grep -v '^running with root' "$work/lintian"
 check "lintian finds no error or warning" test "$status" = 0
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-check "apt can install it here" apt-get install -s -qq "$deb" >/dev/null
+check "apt can install it here" sh -c "apt-get install -s -qq '$deb' >'$work/apt' 2>&1 || ! cat '$work/apt'"
 
 cmake -S "$source" -B "$work/again" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/again" -j"$(nproc)" >/dev/null
@@ -69,11 +69,21 @@ check "built with $flags -Wl,-z,norelro,-z,lazy: as they choose ($theirs), with 
     CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake -S "$source" -B "$work/lto" -DCMAKE_BUILD_TYPE=None &&
     cmake --build "$work/lto" -j"$(nproc)") >"$work/lto.log" 2>&1
 status=$?
+grep -i -m 20 -e warning -e error "$work/lto.log"
 check "built with Ubuntu's flags, link-time optimisation: status $status, with no warning" \
     test "$status" = 0 -a -z "$(grep -i warning "$work/lto.log")"
-env -u DISPLAY -u WAYLAND_DISPLAY unshare -rn ctest --test-dir "$work/lto" -j"$(nproc)" >"$work/lto.ctest" 2>&1
+# Offline: in a network namespace of their own, which root may make, and
+# others in a user namespace of their own; a chroot or a container may allow
+# neither, and then they run as they are.
+offline=(unshare -n)
+[ "$(id -u)" = 0 ] || offline=(unshare -rn)
+"${offline[@]}" true 2>/dev/null || offline=()
+env -u DISPLAY -u WAYLAND_DISPLAY "${offline[@]}" ctest --test-dir "$work/lto" -j"$(nproc)" --output-on-failure \
+    >"$work/lto.ctest" 2>&1
 status=$?
-check "its default tests, offline: $(grep -h 'tests passed' "$work/lto.ctest")" test "$status" = 0
+[ "$status" = 0 ] || tail -40 "$work/lto.ctest"
+check "its default tests, ${offline[*]:-with the network (no namespace may be made here)}: status $status, $(
+    grep -h 'tests passed' "$work/lto.ctest")" test "$status" = 0
 lto=$(hardening "$work/lto/norvale" | xargs)
 check "hardened as with no flags ($lto)" test "$lto" = "$plain"
 
@@ -86,19 +96,21 @@ appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream" 2>&1
 status=$?
 echo "appstreamcli $(appstreamcli --version | grep -o '[0-9.]*$') says:"; cat "$work/appstream"
 check "the software-centre metadata is valid" test "$status" = 0
-check "the metadata names this release" grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo"
-check "the metadata launches the desktop entry" \
+check "the metadata names this release, $(dpkg-deb -f "$deb" Version) ($(grep -o '<release version="[^"]*"' "$metainfo"))" \
+    grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo"
+check "the metadata launches the desktop entry ($(grep -o '<launchable[^<]*' "$metainfo"))" \
     test -f "$root/usr/share/applications/$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 man --warnings -l "$root/usr/share/man/man6/norvale.6.gz" >"$work/man" 2>"$work/man.err"
 check "the manual page renders ($(wc -l <"$work/man") lines), with no warning: $(cat "$work/man.err")" \
     test -s "$work/man" -a ! -s "$work/man.err"
 for size in 48 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/norvale.png
-    check "the ${size}x$size icon" test "$(identify -format %wx%h "$icon")" = "${size}x$size"
+    check "the ${size}x$size icon (got $(identify -format %wx%h "$icon" 2>&1))" test "$(identify -format %wx%h "$icon")" = "${size}x$size"
 done
-check "the program is stripped" sh -c "file '$root/usr/bin/norvale' | grep -q ', stripped'"
+check "the program is stripped ($(file -b "$root/usr/bin/norvale" | grep -o '[a-z ]*stripped'))" \
+    sh -c "file '$root/usr/bin/norvale' | grep -q ', stripped'"
 sections=$(readelf -S "$root/usr/bin/norvale")
-check "the program carries no .comment section" \
+check "the program carries no .comment section ($(grep -c ' \.comment ' <<<"$sections") found)" \
     sh -c "echo '$sections' | grep -q ' .text ' && ! echo '$sections' | grep -q ' .comment '"
 
 # Headless walks of seed 34: their traces and what each flip showed.
@@ -111,11 +123,11 @@ beside=$("$source/scripts/sdl12-compat-library")
 for libraries in "" ${beside:+"$(dirname "$beside")"}; do
     LD_LIBRARY_PATH=$libraries walk packaged 34 env LD_PRELOAD="$seam" "$root/usr/bin/norvale"
     frames packaged
-    sdl=$(head -1 "$work/packaged.record")
+    sdl="SDL $(record_values "$work/packaged.record" sdl version)"
     check "packaged, on $sdl: status 0 (got $(cat "$work/packaged.status"))" walked packaged
     if [ -n "$libraries" ]; then
         check "the second walk ran on sdl12-compat, 1.2.50 or later (got $sdl)" \
-            dpkg --compare-versions "${sdl#sdl }" ge 1.2.50
+            dpkg --compare-versions "${sdl#SDL }" ge 1.2.50
     fi
     check "packaged, on $sdl: the same trace" same "$work/built.out" "$work/packaged.out"
     check "packaged, on $sdl: the same frames" same "$work/built.flips" "$work/packaged.flips"

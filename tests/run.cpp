@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -56,12 +58,41 @@ static void Parse_trace(Run_result& r)
     }
 }
 
-std::vector<std::string> Run_result::record_of(const std::string& kind) const
+Record_line Parse_record_line(const std::string& line)
 {
-    std::vector<std::string> found;
+    Record_line parsed;
+    size_t at = line.find(' ');
+    parsed.kind = line.substr(0, at);
+    while (at != std::string::npos) {
+        size_t key = at + 1, equals = line.find('=', key);
+        if (equals == std::string::npos) {
+            ADD_FAILURE() << "a record field without a value: " << line;
+            break;
+        }
+        at = line.compare(key, equals - key, "text") == 0 ? std::string::npos : line.find(' ', equals);
+        parsed.fields[line.substr(key, equals - key)] = line.substr(equals + 1, at - (equals + 1));
+    }
+    return parsed;
+}
+
+long long Record_line::number(const std::string& key, int base) const
+{
+    auto field = fields.find(key);
+    const char* text = field == fields.end() ? "" : field->second.c_str();
+    char* end;
+    // Hashes are written whole, in hex: read as unsigned, then kept as they are.
+    long long value = base == 16 ? (long long)strtoull(text, &end, base) : strtoll(text, &end, base);
+    if (!*text || *end)
+        ADD_FAILURE() << "a record's " << kind << " line has no number " << key << " (\"" << text << "\")";
+    return value;
+}
+
+std::vector<Record_line> Run_result::record_of(const std::string& kind) const
+{
+    std::vector<Record_line> found;
     for (const std::string& line : record)
-        if (line.compare(0, kind.size() + 1, kind + " ") == 0 || line == kind)
-            found.push_back(line);
+        if (Record_line parsed = Parse_record_line(line); parsed.kind == kind)
+            found.push_back(parsed);
     return found;
 }
 

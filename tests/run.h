@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,22 @@ struct Step {
     int x, y;           // the position after the move
 };
 
+// A line of the seam's record (its grammar is at the top of seam.cpp): its
+// kind and its fields.
+struct Record_line {
+    std::string kind;
+    std::map<std::string, std::string> fields;
+    // A field as a number; a test failure where it is missing or not one.
+    long long number(const std::string& key, int base = 10) const;
+};
+
+Record_line Parse_record_line(const std::string& line);
+
 struct Run_result {
     int status = -1;  // exit status, or 128 + signal; -1 if it could not be run
     bool timed_out = false;
     std::string out;
-    std::vector<std::string> record;
+    std::vector<std::string> record;  // its lines
     std::vector<uint32_t> dump;  // 1322 x 600 pixels, when asked for
 
     // The trace read back: the region line and the steps; false if malformed.
@@ -39,7 +51,7 @@ struct Run_result {
     std::vector<Step> steps;
     bool well_formed = false;
 
-    std::vector<std::string> record_of(const std::string& kind) const;
+    std::vector<Record_line> record_of(const std::string& kind) const;
 };
 
 Run_result Run_program(const Run_options& options);

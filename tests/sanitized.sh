@@ -8,7 +8,7 @@ cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVALE_SANIT
 cmake --build "$build" -j"$(nproc)" --target norvale norvale_seam norvale_tests >/dev/null
 export SDL_AUDIODRIVER=dummy NORVALE_TEST_SEEDS=$seeds
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tests=(Walk.ManySeedsCoverEveryEnding 'QuitWait.*' 'EscapeCount.*' 'Panes.*')
+tests=(Walk.ManySeedsCoverEveryEnding 'QuitWait.*' 'EscapeCount.*' 'Panes.*' 'Compositor.*' 'Window.*')
 # A renamed test would otherwise drop out unseen.
 for pattern in "${tests[@]}"; do
     "$build/tests/norvale_tests" --gtest_list_tests --gtest_filter="$pattern" | grep -q '^  ' ||

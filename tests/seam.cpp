@@ -1,13 +1,12 @@
 // Preloaded into the real program by the tests (LD_PRELOAD): fixes the clock,
 // records every flip, pause and poll, skips pauses, injects events and dumps
-// the final picture; its first line names the SDL the program runs on. Each
-// setting is an environment variable (an empty one is unset):
+// the final picture. Each setting is an environment variable (an empty one
+// is unset):
 //   NORVALE_SEED=N        time() returns N
 //   NORVALE_RAND=N        rand() returns N every time, for walks no seed gives
-//   NORVALE_RECORD=path   one line per flip (or update of a part of the window),
-//                         pause, poll and delivered event
+//   NORVALE_RECORD=path   the record (below)
 //   NORVALE_SKIP_PAUSES=1 the walk's pauses are recorded but not slept; the
-//                         quit wait's rests (recorded as "rest") always are
+//                         quit wait's rests always are
 //   NORVALE_DUMP=path     the window's pixels at the first poll, raw 32-bit rows,
 //                         little-endian
 //   NORVALE_DUMP_STEPS=dir  the same, at each flip that shows the walk's
@@ -15,16 +14,39 @@
 //   NORVALE_EVENTS=list   events pushed at the first poll: key, mouse, motion, quit
 //   NORVALE_QUIT_AT_FLIP=N,M,...  a quit request is pushed at these flips (a close)
 //   NORVALE_SIGNAL_AT_FLIP=N:S,...  signal S is raised at flip N, for each pair
-//   NORVALE_HOLD_AT_FLIP=N:path  flip N waits until the file path exists (at
-//                         most two minutes), so input can be made at that moment
+//   NORVALE_HOLD_AT_FLIP=N:path  flip N waits until the file path exists, so
+//                         input can be made at that moment; after two minutes
+//                         the program is ended (status 4)
 //   NORVALE_GIVE_UP_AFTER_POLLS=N  the program is ended (status 3) at poll N,
 //                         for a test that it would wait on forever
-// It records the window asked for, with the scaling sdl12-compat is told to
-// show it at (SDL12COMPAT_WINDOW_SCALING). At the first poll it records what
-// standard output is: a file, a pipe, a socket, a device (by its path), or
-// closed.
-// Each flip's line also tells how many bytes of standard output a reader could
-// see by then, where standard output is a file or a pipe.
+//
+// The record has a line for each thing seen, in order:
+//   line  = kind *(" " key "=" value)
+// Kinds and keys are lower-case words joined by "-"; a value holds no space,
+// but for the field text, which comes last and takes the rest of the line.
+// tests/run.cpp (C++) and tests/common.sh (the shell's awk) read it.
+//   sdl version=1.2.15     first: the SDL 1.2 the program runs on
+//   filter                 the program set its event filter
+//   video width=1322 height=600 bits=32 flags=0 scaling=none
+//                          the window asked for; scaling is what sdl12-compat
+//                          is told to show it at (SDL12COMPAT_WINDOW_SCALING)
+//   time seconds=N         the clock read
+//   flip n=N red=R left=X top=Y right=X bottom=Y julia=HASH out=BYTES
+//                          a flip, or an update of part of the window: the
+//                          red pixels inside the Mandelbrot pane and their
+//                          bounds (left 9999, right -1 where there are none),
+//                          the Julia pane's hash, the bytes of standard
+//                          output a reader could see by then (-1: unknown)
+//   held                   a hold (NORVALE_HOLD_AT_FLIP) began
+//   held-too-long file=P   it ended the program, P never having come
+//   delay ms=N, rest ms=N  a pause slice of the walk; a rest of the quit wait
+//   stdout to=T            at the first poll: file, pipe, socket, closed, or
+//                          a device's path
+//   poll                   the first poll: the quit wait began
+//   event type=N           an event delivered by a poll
+//   gave-up polls=N        NORVALE_GIVE_UP_AFTER_POLLS ended the program
+//   error text=...         start-up failed: the library's reason
+//   exit                   last, where the program exits
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -101,7 +123,7 @@ extern "C" time_t time(time_t* t)
     time_t now = Setting("NORVALE_SEED") ? (time_t)Env_number("NORVALE_SEED", 0) : real(nullptr);
     if (t)
         *t = now;
-    Record("time %ld", (long)now);
+    Record("time seconds=%ld", (long)now);
     return now;
 }
 
@@ -121,7 +143,7 @@ extern "C" void SDL_Delay(Uint32 ms)
     static auto real = Real<void (*)(Uint32)>("SDL_Delay");
     if (!pthread_equal(pthread_self(), program_thread))
         return real(ms);
-    Record(quit_wait ? "rest %u" : "delay %u", ms);
+    Record(quit_wait ? "rest ms=%u" : "delay ms=%u", ms);
     if (quit_wait || !Setting("NORVALE_SKIP_PAUSES"))
         real(ms);
 }
@@ -203,7 +225,7 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
                 x1 = x > x1 ? x : x1, y1 = y > y1 ? y : y1;
             }
     }
-    Record("flip %ld red %d %d %d %d %d julia %016llx out %ld", flips, count, x0, y0, x1, y1,
+    Record("flip n=%ld red=%d left=%d top=%d right=%d bottom=%d julia=%016llx out=%ld", flips, count, x0, y0, x1, y1,
            (unsigned long long)Area_hash(screen, 722, 0, 600, 600), Visible_output());
     std::string quits = std::string(",") + (Setting("NORVALE_QUIT_AT_FLIP") ? Setting("NORVALE_QUIT_AT_FLIP") : "") + ",";
     if (quits.find("," + std::to_string(flips) + ",") != std::string::npos)
@@ -221,8 +243,13 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
         sscanf(Setting("NORVALE_HOLD_AT_FLIP"), "%ld:%4095s", &hold_flip, hold_path);
     if (flips == hold_flip) {
         Record("held");
-        for (int n = 0; n < 12000 && access(hold_path, F_OK) != 0; ++n)
+        for (int n = 0; access(hold_path, F_OK) != 0; ++n) {
+            if (n == 12000) {
+                Record("held-too-long file=%s", hold_path);
+                _exit(4);
+            }
             usleep(10000);
+        }
     }
     real(screen, x, y, w, h);
 }
@@ -231,7 +258,7 @@ extern "C" SDL_Surface* SDL_SetVideoMode(int width, int height, int bpp, Uint32 
 {
     static auto real = Real<SDL_Surface* (*)(int, int, int, Uint32)>("SDL_SetVideoMode");
     const char* scaling = getenv("SDL12COMPAT_WINDOW_SCALING");
-    Record("video mode %dx%d %d bits flags %u scaling %s", width, height, bpp, flags, scaling ? scaling : "none");
+    Record("video width=%d height=%d bits=%d flags=%u scaling=%s", width, height, bpp, flags, scaling ? scaling : "none");
     return real(width, height, bpp, flags);
 }
 
@@ -269,17 +296,17 @@ extern "C" int SDL_PollEvent(SDL_Event* event)
                 Push(SDL_QUIT);
             at = end == std::string::npos ? list.size() : end + 1;
         }
-        Record("stdout %s", Standard_output().c_str());
+        Record("stdout to=%s", Standard_output().c_str());
         Record("poll");
     }
     static long polls = 0, give_up = Env_number("NORVALE_GIVE_UP_AFTER_POLLS", -1);
     if (++polls == give_up) {
-        Record("still waiting after %ld polls", polls);
+        Record("gave-up polls=%ld", polls);
         _exit(3);
     }
     int got = real(event);
     if (got && event)
-        Record("event %d", event->type);
+        Record("event type=%d", event->type);
     return got;
 }
 
@@ -289,7 +316,7 @@ __attribute__((constructor)) static void Record_library()
     if (!record_file())
         return;
     const SDL_version* v = SDL_Linked_Version();
-    Record("sdl %d.%d.%d", v->major, v->minor, v->patch);
+    Record("sdl version=%d.%d.%d", v->major, v->minor, v->patch);
 }
 
 __attribute__((destructor)) static void Record_exit()
@@ -297,6 +324,6 @@ __attribute__((destructor)) static void Record_exit()
     if (!record_file())
         return;
     if (flips == 0)  // start-up failed: say why
-        Record("error %s", SDL_GetError());
+        Record("error text=%s", SDL_GetError());
     Record("exit");
 }

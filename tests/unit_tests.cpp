@@ -167,16 +167,19 @@ TEST(Panes, ColoursFitSurfacesOfOtherLayouts)
 {
     // 10 bits a channel (a 30-bit display under classic SDL), and blue in the
     // high byte: each 8-bit channel scaled into its own bits, rounded.
-    const Uint32 layouts[][3] = {{0x3FF00000, 0x000FFC00, 0x000003FF}, {0x0000FF, 0x00FF00, 0xFF0000}};
-    const uint32_t expected[] = {1023u << 20 | 514u << 10 | 257u, 0x4080FF};
+    const Uint32 layouts[][3] = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x3FF00000, 0x000FFC00, 0x000003FF}};
+    const uint32_t expected[] = {0x4080FF, 1023u << 20 | 514u << 10 | 257u};
     for (int n = 0; n < 2; ++n) {
         SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 1322, 600, 32, layouts[n][0], layouts[n][1],
                                               layouts[n][2], 0);
-        // sdl12-compat makes no 10-bit surface: its window has 8 bits a channel on any display.
-        if (s->format->Rmask == layouts[n][0]) {
-            Draw_boundary(s, 0, 720, 0, 600, 0xFF8040);
-            EXPECT_EQ(Pixel(s, 0, 300), expected[n]) << "layout " << n;
+        if (s->format->Rmask != layouts[n][0]) {
+            SDL_FreeSurface(s);
+            ASSERT_EQ(n, 1) << "no surface of layout " << n;
+            GTEST_SKIP() << "this SDL (sdl12-compat) makes no 10-bit surface: its window has 8 bits a channel on "
+                            "any display";
         }
+        Draw_boundary(s, 0, 720, 0, 600, 0xFF8040);
+        EXPECT_EQ(Pixel(s, 0, 300), expected[n]) << "layout " << n;
         SDL_FreeSurface(s);
     }
 }

@@ -24,16 +24,20 @@ struct Flip {
 std::vector<Flip> Flips(const Run_result& r)
 {
     std::vector<Flip> flips;
-    for (const std::string& line : r.record_of("flip")) {
-        Flip f;
-        unsigned long long hash;
-        long n;
-        sscanf(line.c_str(), "flip %ld red %d %d %d %d %d julia %llx out %ld", &n, &f.red, &f.x0, &f.y0,
-               &f.x1, &f.y1, &hash, &f.out);
-        f.julia = hash;
-        flips.push_back(f);
-    }
+    for (const Record_line& line : r.record_of("flip"))
+        flips.push_back({(int)line.number("red"), (int)line.number("left"), (int)line.number("top"),
+                         (int)line.number("right"), (int)line.number("bottom"),
+                         (uint64_t)line.number("julia", 16), (long)line.number("out")});
     return flips;
+}
+
+// A field's value in each of the lines.
+std::vector<std::string> Values(const std::vector<Record_line>& lines, const std::string& key)
+{
+    std::vector<std::string> values;
+    for (const Record_line& line : lines)
+        values.push_back(line.fields.count(key) ? line.fields.at(key) : "(none)");
+    return values;
 }
 
 // The Julia pane of c, as a plain loop paints it.
@@ -62,11 +66,12 @@ std::vector<int> Pauses(const Run_result& r)
     std::vector<int> pauses;
     long flips = 0;
     auto marker_shown = [&] { return flips >= 4 && flips % 3 == 1; };
-    for (const std::string& line : r.record) {
-        if (line.rfind("flip ", 0) == 0 && (++flips, marker_shown())) {
+    for (const std::string& text : r.record) {
+        Record_line line = Parse_record_line(text);
+        if (line.kind == "flip" && (++flips, marker_shown())) {
             pauses.push_back(0);
-        } else if (line.rfind("delay ", 0) == 0) {
-            int ms = atoi(line.c_str() + 6);
+        } else if (line.kind == "delay") {
+            int ms = (int)line.number("ms");
             EXPECT_TRUE(marker_shown()) << "a pause after flip " << flips;
             EXPECT_LE(ms, 50) << "a slice of " << ms << " ms, after flip " << flips;
             if (!pauses.empty())
@@ -150,10 +155,10 @@ void Check_flips(const Run_result& r)
     // the first flip.
     const std::vector<std::string>& rec = r.record;
     EXPECT_EQ(rec[1], "filter");
-    EXPECT_EQ(rec[2], "video mode 1322x600 32 bits flags 0 scaling none");
+    EXPECT_EQ(rec[2], "video width=1322 height=600 bits=32 flags=0 scaling=none");
     EXPECT_EQ(r.record_of("filter").size(), 1u);
     EXPECT_EQ(r.record_of("time").size(), 1u);
-    size_t time_at = std::find_if(rec.begin(), rec.end(), [](auto& l) { return l.rfind("time", 0) == 0; }) -
+    size_t time_at = std::find_if(rec.begin(), rec.end(), [](auto& l) { return Parse_record_line(l).kind == "time"; }) -
                      rec.begin();
     EXPECT_EQ(time_at, 4u);
     EXPECT_EQ(Index_of(rec, "poll"), rec.size() - 3) << "polled before the walk ended";
@@ -167,7 +172,7 @@ TEST(Walk, FirstStepStartsAtTheStartPoint)
 {
     Run_result r = Run_program({});
     // The program runs on the SDL whose headers it was built with.
-    EXPECT_EQ(r.record[0], "sdl " + std::to_string(SDL_MAJOR_VERSION) + "." + std::to_string(SDL_MINOR_VERSION) +
+    EXPECT_EQ(r.record[0], "sdl version=" + std::to_string(SDL_MAJOR_VERSION) + "." + std::to_string(SDL_MINOR_VERSION) +
                                "." + std::to_string(SDL_PATCHLEVEL));
     ASSERT_TRUE(r.well_formed) << r.out;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1) + 1),
@@ -254,9 +259,8 @@ TEST(QuitWait, KeysAndMouseDoNotEndTheProgram)
     o.events = "key,mouse,motion,quit";
     Run_result r = Run_program(o);
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> events = r.record_of("event");
-    std::vector<std::string> expected = {"event 2", "event 3", "event 5", "event 6", "event 4", "event 12"};
-    EXPECT_EQ(events, expected);
+    std::vector<std::string> expected = {"2", "3", "5", "6", "4", "12"};
+    EXPECT_EQ(Values(r.record_of("event"), "type"), expected);
     EXPECT_EQ(r.record.back(), "exit");
 }
 
@@ -269,15 +273,13 @@ TEST(QuitWait, WithoutAQuitTheProgramKeepsWaitingAndRests)
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.record_of("event").size(), 4u);
-    EXPECT_EQ(r.record.back(), "still waiting after 40 polls");
+    EXPECT_EQ(r.record.back(), "gave-up polls=40");
     // Every poll that finds nothing is followed by a rest: idle, but short
     // enough that a close still ends the program at once to the eye.
-    std::vector<std::string> rests = r.record_of("rest");
+    std::vector<Record_line> rests = r.record_of("rest");
     EXPECT_EQ(rests.size(), 40u - 1 - 4);
-    for (const std::string& rest : rests) {
-        int ms = atoi(rest.c_str() + 5);
-        EXPECT_TRUE(10 <= ms && ms <= 80) << rest;
-    }
+    for (const Record_line& rest : rests)
+        EXPECT_TRUE(10 <= rest.number("ms") && rest.number("ms") <= 80) << rest.number("ms");
 }
 
 TEST(QuitWait, CloseDuringTheWalkEndsItOnlyAfterTheWalk)
@@ -288,7 +290,7 @@ TEST(QuitWait, CloseDuringTheWalkEndsItOnlyAfterTheWalk)
     o.quit_at_flips = "4";
     Run_result r = Run_program(o);
     Check_walk(r, o.seed);
-    EXPECT_EQ(r.record_of("event"), std::vector<std::string>{"event 12"});
+    EXPECT_EQ(Values(r.record_of("event"), "type"), std::vector<std::string>{"12"});
     EXPECT_EQ(r.record.back(), "exit");
 }
 
@@ -371,7 +373,7 @@ void Check_walk_ends_on_one_quit(const Run_result& r, long seed)
 {
     Check_walk(r, seed);
     EXPECT_EQ(r.out, Undisturbed(seed).out);
-    EXPECT_EQ(r.record_of("event"), std::vector<std::string>{"event 12"});
+    EXPECT_EQ(Values(r.record_of("event"), "type"), std::vector<std::string>{"12"});
     EXPECT_EQ(r.record.back(), "exit");
 }
 
@@ -405,10 +407,10 @@ TEST(Faults, SecondTerminateOrInterruptDuringTheWalkEndsTheProgramAtOnce)
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 128 + ended_by);
         // Ended in that flip: nothing after it, not even the seam's last word.
-        std::vector<std::string> flips = r.record_of("flip");
+        std::vector<Record_line> flips = r.record_of("flip");
         ASSERT_FALSE(flips.empty());
-        EXPECT_EQ(flips.back().rfind("flip " + std::to_string(last_flip) + " ", 0), 0u) << flips.back();
-        EXPECT_EQ(r.record.back(), flips.back());
+        EXPECT_EQ(flips.back().number("n"), last_flip);
+        EXPECT_EQ(Parse_record_line(r.record.back()).kind, "flip");
         EXPECT_LT(r.steps.size(), steps);
     }
 }
@@ -474,7 +476,7 @@ TEST(Faults, WalkRunsWhateverStandardOutputIs)
         Run_result r = Run_program(o);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.record_of("stdout"), std::vector<std::string>{std::string("stdout ") + seen});
+        EXPECT_EQ(Values(r.record_of("stdout"), "to"), std::vector<std::string>{seen});
         EXPECT_EQ(Pauses(r).size(), steps);
         EXPECT_EQ(r.record_of("flip").size(), 2 + 3 * steps);
         EXPECT_EQ(r.record.back(), "exit");

@@ -22,6 +22,11 @@
       width (stage units); desktop.py gnome-close TITLE, gnome-shot
       FILE, gnome-scale SCALE, gnome-ready - (leaves the overview; True once
       started) close it, take a screenshot, scale the screen, as GNOME does
+  desktop.py kde-window TITLE LOG  asks KWin (6), through a script of its own
+      whose print() goes to KWin's log LOG, how it shows the window: client
+      (wayland or x11), desktop entry, whether KWin draws its title bar, its
+      buffer's x, y, width and height (in the desktop's units) and the scale;
+      desktop.py kde-close TITLE LOG closes it, as its close button does
 """
 import sys
 import time
@@ -161,6 +166,42 @@ def gnome(command, arg):
     return not ok
 
 
+def kde(command, title, log):
+    import dbus
+    import json
+    import os
+    mark = 'norvale-%d:' % os.getpid()
+    script = {'kde-close': 'W.closeWindow(); answer = "closed";',
+              # A window's kind shows only in its class's name; its frame is
+              # its own area and the title bar KWin draws.
+              'kde-window': """const f = W.frameGeometry, c = W.clientGeometry, b = W.bufferGeometry;
+                  answer = [String(W).startsWith('KWin::X11Window') ? 'x11' : 'wayland', W.desktopFileName || 'none',
+                            f.width > c.width || f.height > c.height, b.x, b.y, b.width, b.height,
+                            W.output.devicePixelRatio].join(' ');"""}[command]
+    path = '%s.%s.js' % (log, command)
+    with open(path, 'w') as f:
+        f.write('const W = workspace.windowList().find(w => w.caption === %s);\nlet answer = "none";\n'
+                'if (W) { %s }\nprint(%s + answer);\n' % (json.dumps(title), script, json.dumps(mark)))
+    bus = dbus.SessionBus()
+    scripting = dbus.Interface(bus.get_object('org.kde.KWin', '/Scripting'), 'org.kde.kwin.Scripting')
+    start = os.path.getsize(log)
+    number = scripting.loadScript(path, mark, signature='ss')
+    bus.get_object('org.kde.KWin', '/Scripting/Script%d' % number).run(dbus_interface='org.kde.kwin.Script')
+    try:
+        for _ in range(100):
+            with open(log, 'rb') as f:
+                f.seek(start)
+                lines = f.read().decode('utf-8', 'replace').splitlines()
+            said = [line.split(mark, 1)[1].rstrip('"') for line in lines if mark in line]
+            if said:
+                print(said[0])
+                return said[0] == 'none'
+            time.sleep(0.05)
+        return 'no answer from KWin'
+    finally:
+        scripting.unloadScript(mark)
+
+
 if __name__ == '__main__':
     command, args = sys.argv[1], sys.argv[2:]
     if command == 'ping':
@@ -173,4 +214,6 @@ if __name__ == '__main__':
         sys.exit(sway_window(int(args[0])))
     if command.startswith('gnome-'):
         sys.exit(gnome(command, args[0]))
+    if command.startswith('kde-'):
+        sys.exit(kde(command, args[0], args[1]))
     sys.exit(__doc__)

@@ -1,6 +1,7 @@
 # Under GNOME Shell, where it is installed, at 100 % and 200 %: a title bar,
 # native only where a libdecor plugin draws it, and every window pixel an
-# exact block of screen pixels, as large as at 100 % where that fits.
+# exact block of screen pixels, as large as at 100 % where that fits. The
+# shell gone, in the walk and at rest.
 # GNOME Shell as Debian 13 and 14 have it, headless, on a 3200 x 1800
 # screen, with XWayland, on buses of the test's own (one stands in for the
 # system bus); with --unsafe-mode it tells the test how it shows the
@@ -51,3 +52,16 @@ for plugins in "$work/no-plugins" ""; do
     done
 done
 
+# The shell gone: killed in the walk, with its real pauses; ended at rest.
+walk_headless
+start lost $quick NORVALE_EVENTS= NORVALE_SKIP_PAUSES=
+wait_for lost flip n 8
+own=no
+[ "$("${desktop[@]}" gnome-window "$caption" | cut -d' ' -f1)" = wayland ] && own=yes
+kill_compositor KILL "$(cat "$work/shell.server")"
+ends_without_display lost "GNOME Shell killed (SIGKILL) in the walk (a window of its own: $own)" $own
+start_gnome again
+start rest $quick NORVALE_EVENTS=
+wait_for rest poll
+kill_compositor TERM "$(cat "$work/again.server")"
+ends_without_display rest "GNOME Shell ended (SIGTERM) at rest" $own

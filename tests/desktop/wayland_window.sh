@@ -1,6 +1,7 @@
 # In a Wayland session with XWayland, as KDE offers (sway, headless): a native
 # window on sdl12-compat, known by the desktop entry's id; an X11 one on
-# classic SDL, which has none where the session has no X display.
+# classic SDL, which has none where the session has no X display. Every pixel
+# at 125 %. The compositor gone, at rest and in the walk.
 # sway refuses to run as root: as root, it and the program run as nobody,
 # from copies in the test's folder, made theirs.
 as_user=()
@@ -40,6 +41,8 @@ start_in_session() { # name, settings...
 # The window of the program, as sway has it: its app_id (or X class), its
 # title, where its contents lie (x, y, width, height) and its shell, a line each.
 sway_window() { in_session swaymsg -t get_tree | /usr/bin/python3 "$tests/desktop.py" sway-window "$(pid_of "$1")"; }
+own=no
+[ "$sdl" = sdl12-compat ] && own=yes
 
 start_sway sway 1400x700 1
 check "sway runs headless, with XWayland on display $(cat "$work/sway/display") (${session[*]: -2})" \
@@ -75,3 +78,23 @@ check "closed in the walk: status 0 (got $status)" test "$status" = 0
 check "closed in the walk: the trace of the walk with no window" same "$work/headless.out" "$work/wayland.out"
 check "the quit came after the walk, and the program ended on it" ended_on_the_close "$work/wayland.record"
 
+start_in_session rest NORVALE_SKIP_PAUSES=1
+wait_for rest poll
+kill_compositor TERM "$(cat "$work/sway.server")"
+ends_without_display rest "sway ended (SIGTERM) at rest" $own
+
+# At 125 %, the buffer holds every pixel: SDL makes it the window's size in
+# the desktop's units times 1.25, rounded.
+start_sway fractional 1920x1080 1.25
+session+=(DISPLAY="$(cat "$work/fractional/display")")
+start_in_session fractional NORVALE_HOLD_AT_FLIP=8:"$work/go-fractional"
+wait_for fractional held
+mapfile -t shown < <(sway_window fractional)
+buffer="$(((${shown[4]:-0} * 125 + 50) / 100)) x $(((${shown[5]:-0} * 125 + 50) / 100))"
+[ "$own" = yes ] && check "at 125 %, a buffer of $buffer for a window of ${shown[4]:-} x ${shown[5]:-}: every pixel" \
+    test "$(((${shown[4]:-0} * 125 + 50) / 100))" -ge 1322 -a "$(((${shown[5]:-0} * 125 + 50) / 100))" -ge 600
+# Killed where the program has made sure that the compositor is there and
+# the library is about to show a step.
+kill_compositor KILL "$(cat "$work/fractional.server")"
+touch "$work/go-fractional"
+ends_without_display fractional "sway killed (SIGKILL) in the walk" $own

@@ -527,9 +527,12 @@ static int Only_quit(const SDL_Event* event)
 // this connection hangs up when the compositor goes, and is looked at before
 // each library call that can touch the display. A compositor that goes
 // between a check and the call is seen at the next check: the library
-// crashes only at a call after the one in which it met the loss. The
-// connection asks nothing, so the compositor never has anything for it to
-// read, nor a reason to drop it.
+// crashes only at a call after the one in which it met the loss. Where GTK
+// draws the window's title bar (libdecor's plugin, on GNOME), it reads the
+// display within the library's calls too, and meeting the loss there ends
+// the program itself, as cleanly, in a line of its own. The connection asks
+// nothing, so the compositor never has anything for it to read, nor a
+// reason to drop it.
 static int compositor = -1;
 
 // Ends the program, with one line, where the compositor has gone. The trace

@@ -115,17 +115,20 @@ kill_compositor() { # signal, process
     echo "${EPOCHREALTIME/./}" >"$work/killed_at"
 }
 # The compositor the program's window was on having gone, the program ends
-# with status 1 and, where the window was its own (not through XWayland),
-# says so in one line; what it has printed of its trace is whole.
-ends_without_display() { # name, what, the window's own: yes or no
+# with status 1, saying so in a line that matches the pattern, where one is
+# given (an X11 window's is Xlib's), and what it has printed of its trace is
+# whole.
+ends_without_display() { # name, what, [pattern]
     local status
     status=$(finish "$1" 30)
     echo "$2: status $status after $(((${EPOCHREALTIME/./} - $(cat "$work/killed_at")) / 1000)) ms;" \
         "stderr: $(tail -c 300 "$work/$1.err")"
     check "$2: status 1 (got $status)" test "$status" = 1
-    [ "$3" = yes ] && check "$2: it says the display went away" grep -qx 'norvale: the display went away' "$work/$1.err"
+    [ -n "${3:-}" ] && check "$2: it says the display went away" grep -qE "$3" "$work/$1.err"
     check "$2: the trace so far, in whole lines ($(wc -l <"$work/$1.out"))" starts_headless "$work/$1.out"
 }
+# What the program says then.
+went_away='^norvale: the display went away$'
 # Whether a trace is the start of the headless walk's, in whole lines.
 starts_headless() { # trace
     [ -z "$(tail -c 1 "$1")" ] && cmp -s "$1" <(head -c "$(wc -c <"$1")" "$work/headless.out")

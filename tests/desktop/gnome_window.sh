@@ -56,12 +56,16 @@ done
 walk_headless
 start lost $quick NORVALE_EVENTS= NORVALE_SKIP_PAUSES=
 wait_for lost flip n 8
-own=no
-[ "$("${desktop[@]}" gnome-window "$caption" | cut -d' ' -f1)" = wayland ] && own=yes
+# A native window's title bar is GTK's (libdecor's plugin), which reads the
+# display within the library's calls too and, meeting the loss first, ends
+# the program itself. An X11 window's, GNOME's: Xlib speaks.
+client=$("${desktop[@]}" gnome-window "$caption" | cut -d' ' -f1)
+said=
+[ "$client" = wayland ] && said="$went_away|Error reading events from display"
 kill_compositor KILL "$(cat "$work/shell.server")"
-ends_without_display lost "GNOME Shell killed (SIGKILL) in the walk (a window of its own: $own)" $own
+ends_without_display lost "GNOME Shell killed (SIGKILL) in the walk, a $client window" "$said"
 start_gnome again
 start rest $quick NORVALE_EVENTS=
 wait_for rest poll
 kill_compositor TERM "$(cat "$work/again.server")"
-ends_without_display rest "GNOME Shell ended (SIGTERM) at rest" $own
+ends_without_display rest "GNOME Shell ended (SIGTERM) at rest, a $client window" "$said"

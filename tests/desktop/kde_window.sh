@@ -79,4 +79,4 @@ check "125 %: a buffer of $buffer screen pixels, for every pixel of 1322 x 600" 
 touch "$work/go125"
 wait_for lost flip n 11
 kill_compositor KILL "$(cat "$work/kwin125.server")"
-ends_without_display lost "KWin killed (SIGKILL) in the walk" yes
+ends_without_display lost "KWin killed (SIGKILL) in the walk" "$went_away"

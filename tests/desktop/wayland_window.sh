@@ -41,8 +41,9 @@ start_in_session() { # name, settings...
 # The window of the program, as sway has it: its app_id (or X class), its
 # title, where its contents lie (x, y, width, height) and its shell, a line each.
 sway_window() { in_session swaymsg -t get_tree | /usr/bin/python3 "$tests/desktop.py" sway-window "$(pid_of "$1")"; }
-own=no
-[ "$sdl" = sdl12-compat ] && own=yes
+# Classic SDL's window is an X11 one, through XWayland: Xlib speaks.
+said=
+[ "$sdl" = sdl12-compat ] && said=$went_away
 
 start_sway sway 1400x700 1
 check "sway runs headless, with XWayland on display $(cat "$work/sway/display") (${session[*]: -2})" \
@@ -81,7 +82,7 @@ check "the quit came after the walk, and the program ended on it" ended_on_the_c
 start_in_session rest NORVALE_SKIP_PAUSES=1
 wait_for rest poll
 kill_compositor TERM "$(cat "$work/sway.server")"
-ends_without_display rest "sway ended (SIGTERM) at rest" $own
+ends_without_display rest "sway ended (SIGTERM) at rest" "$said"
 
 # At 125 %, the buffer holds every pixel: SDL makes it the window's size in
 # the desktop's units times 1.25, rounded.
@@ -91,10 +92,10 @@ start_in_session fractional NORVALE_HOLD_AT_FLIP=8:"$work/go-fractional"
 wait_for fractional held
 mapfile -t shown < <(sway_window fractional)
 buffer="$(((${shown[4]:-0} * 125 + 50) / 100)) x $(((${shown[5]:-0} * 125 + 50) / 100))"
-[ "$own" = yes ] && check "at 125 %, a buffer of $buffer for a window of ${shown[4]:-} x ${shown[5]:-}: every pixel" \
+[ "$sdl" = sdl12-compat ] && check "at 125 %, a buffer of $buffer for a window of ${shown[4]:-} x ${shown[5]:-}: every pixel" \
     test "$(((${shown[4]:-0} * 125 + 50) / 100))" -ge 1322 -a "$(((${shown[5]:-0} * 125 + 50) / 100))" -ge 600
 # Killed where the program has made sure that the compositor is there and
 # the library is about to show a step.
 kill_compositor KILL "$(cat "$work/fractional.server")"
 touch "$work/go-fractional"
-ends_without_display fractional "sway killed (SIGKILL) in the walk" $own
+ends_without_display fractional "sway killed (SIGKILL) in the walk" "$said"

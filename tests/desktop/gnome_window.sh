@@ -12,12 +12,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" && mkdir "$work/applications" "$work/no-plugins"
 cp "$tests"/../data/*.desktop "$work/applications/" && ln -s "$norvale" "$work/norvale"
 start_bus DBUS_SESSION_BUS_ADDRESS
 start_bus DBUS_SYSTEM_BUS_ADDRESS
-gnome_ready() { [ "$("${desktop[@]}" gnome-ready - 2>/dev/null)" = True ]; }
+# Whether the shell has started; else the last line of its log. Its first
+# start on a new system, which makes caches, may take a minute or more.
+gnome_ready() { [ "$("${desktop[@]}" gnome-ready - 2>/dev/null)" = True ] || { tail -1 "$work/$1.log"; false; }; }
 start_gnome() { # name
     gnome-shell --wayland --headless --virtual-monitor 3200x1800 --unsafe-mode >"$work/$1.log" 2>&1 &
     servers+=($!)
     echo $! >"$work/$1.server"
-    wait_until 30 "GNOME Shell to start" gnome_ready
+    wait_until 120 "GNOME Shell to start" gnome_ready "$1"
     export WAYLAND_DISPLAY=wayland-0 XAUTHORITY=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -1)
     export DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\),.*/\1/p' "$work/$1.log")
     check "GNOME Shell runs headless, with XWayland on $DISPLAY" test -n "$DISPLAY"

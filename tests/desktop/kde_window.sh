@@ -30,10 +30,12 @@ start_kwin() { # name, size, scale
         "$work/$1/started" >"$work/$1.log" 2>&1 &
     servers+=($!)
     echo $! >"$work/$1.server"
-    wait_until 60 "KWin to start" test -s "$work/$1/env"
+    wait_until 120 "KWin to start" started "$1"
     export WAYLAND_DISPLAY=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$work/$1/env") DISPLAY=$(sed -n 's/^DISPLAY=//p' "$work/$1/env")
     kwin_log=$work/$1.log
 }
+# Whether KWin has started its session; else the last line of its log.
+started() { test -s "$work/$1/env" || { tail -1 "$work/$1.log"; false; }; }
 # How KWin shows the window: client, entry, title bar, buffer (x, y, w, h) and scale.
 kde_window() { "${desktop[@]}" kde-window "$caption" "$kwin_log"; }
 # The window's picture on the screen, n screen pixels a pixel, against the

@@ -151,8 +151,11 @@ def gnome(command, arg):
         return not shot.Screenshot(False, False, arg, dbus_interface='org.gnome.Shell.Screenshot')[0]
     # Within Eval the shell's clock reads 0, and it ignores a close stamped 0.
     # Banners (GNOME 43's "Screen Lock disabled") would cover the window.
-    script = {'gnome-ready': 'Main.overview.hide(); Main.messageTray.bannerBlocked = true; '
-                             '!Main.layoutManager._startingUp && !Main.overview.visible',
+    # The overview is left only once the shell has started: left during its
+    # start-up animation, the shell never finishes starting (GNOME 50).
+    script = {'gnome-ready': 'const up = !Main.layoutManager._startingUp; '
+                             'if (up) { Main.overview.hide(); Main.messageTray.bannerBlocked = true; } '
+                             'up && !Main.overview.visible',
               'gnome-close': 'W.delete(global.display.get_current_time_roundtrip())',
               'gnome-window': """const f = W.get_frame_rect(), app = Shell.WindowTracker.get_default().get_window_app(W);
                   const wayland = W.get_client_type() === Meta.WindowClientType.WAYLAND;

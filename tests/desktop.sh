@@ -142,6 +142,13 @@ dump_to_png() { convert -size 1322x600 -depth 8 "bgra:$1" -alpha off "${@:2}"; }
 # How many pixels two pictures differ in, by more than a fuzz (default:
 # none; ImageMagick 7 adds the normalised count in brackets: "0 (0)").
 pixels_differ() { compare -metric AE -fuzz "${3:-0}" "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# How many pixels a part of a screenshot (WxH+X+Y) differs in from a dumped
+# picture enlarged n-fold, each of its pixels n x n.
+window_differs() { # screenshot, geometry, dump, n
+    convert "$1" -crop "$2" +repage "$work/window.png"
+    dump_to_png "$3" -scale "$(($4 * 100))%" "$work/enlarged.png"
+    pixels_differ "$work/window.png" "$work/enlarged.png"
+}
 # Whether an X window shows a picture, to within a fuzz; prints how many pixels differ.
 shows_now() { # window, picture, [fuzz]
     local differ

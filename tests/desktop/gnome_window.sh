@@ -5,9 +5,11 @@
 # GNOME Shell as Debian 13 and 14 have it, headless, on a 3200 x 1800
 # screen, with XWayland, on buses of the test's own (one stands in for the
 # system bus); with --unsafe-mode it tells the test how it shows the
-# window. It counts the menu entry only where its program is on PATH.
+# window. It counts the menu entry only where its program is on PATH. Its
+# settings, caches and state go to the test's folder, not the user's home,
+# and none is left from a run before.
 command -v gnome-shell >/dev/null || { echo "no GNOME Shell here"; exit 77; }
-export XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work XDG_CURRENT_DESKTOP=GNOME PATH=$work:$PATH
+export HOME=$work XDG_RUNTIME_DIR=$work/run XDG_DATA_HOME=$work XDG_CURRENT_DESKTOP=GNOME PATH=$work:$PATH
 mkdir -m 700 "$XDG_RUNTIME_DIR" && mkdir "$work/applications" "$work/no-plugins"
 cp "$tests"/../data/*.desktop "$work/applications/" && ln -s "$norvale" "$work/norvale"
 start_bus DBUS_SESSION_BUS_ADDRESS
@@ -43,9 +45,7 @@ for plugins in "$work/no-plugins" ""; do
         what="${plugins:+no }libdecor plugin, ${scale}00 %: $client window, of $entry, $n x $n pixels a pixel"
         check "$what: native with a plugin (sdl12-compat), n the scale; else X11, n = 1; a title bar ($frame over $h)" \
             test "$client $n $entry" = "$want $(basename "$tests"/../data/*.desktop)" -a "$frame" -gt "$h"
-        convert "$work/screen.png" -crop "$((w * f))x$((h * f))+$((x * f))+$((y * f))" +repage "$work/window.png"
-        dump_to_png "$work/7.bgra" -scale "$((n * 100))%" "$work/enlarged.png"
-        differ=$(pixels_differ "$work/window.png" "$work/enlarged.png")
+        differ=$(window_differs "$work/screen.png" "$((w * f))x$((h * f))+$((x * f))+$((y * f))" "$work/7.bgra" $n)
         check "$what: exactly its picture ($differ pixels differ)" test "$differ" = 0
         "${desktop[@]}" gnome-close "$caption" >/dev/null
         touch "$work/go"

@@ -42,10 +42,8 @@ kde_window() { "${desktop[@]}" kde-window "$caption" "$kwin_log"; }
 # picture held at flip 8 (flip 7's), as large.
 differs_on_screen() { # x, y, scale, n
     xwd -root -silent -display "$screen" | convert xwd:- "$work/screen.png"
-    convert "$work/screen.png" -crop "$((1322 * $4))x$((600 * $4))+$(awk "BEGIN {print int($1 * $3 + 0.5)}")+$(
-        awk "BEGIN {print int($2 * $3 + 0.5)}")" +repage "$work/window.png"
-    dump_to_png "$work/7.bgra" -scale "$(($4 * 100))%" "$work/enlarged.png"
-    pixels_differ "$work/window.png" "$work/enlarged.png"
+    window_differs "$work/screen.png" "$((1322 * $4))x$((600 * $4))+$(awk "BEGIN {print int($1 * $3 + 0.5)}")+$(
+        awk "BEGIN {print int($2 * $3 + 0.5)}")" "$work/7.bgra" "$4"
 }
 walk_headless
 wanted="wayland $(basename "$tests"/../data/*.desktop .desktop) true"

@@ -68,9 +68,7 @@ check "the window's app_id or class is the desktop entry's ($id; got ${shown[0]:
 check "the caption is shown in UTF-8 (got ${shown[1]:-})" test "${shown[1]:-}" = "$caption"
 check "the window is 1322 x 600 (got ${shown[4]:-}x${shown[5]:-})" test "${shown[4]:-}x${shown[5]:-}" = 1322x600
 in_session grim "$work/shot.png"
-convert "$work/shot.png" -crop "1322x600+${shown[2]:-0}+${shown[3]:-0}" +repage "$work/window.png"
-dump_to_png "$work/7.bgra" "$work/flip7.png"
-differ=$(pixels_differ "$work/window.png" "$work/flip7.png")
+differ=$(window_differs "$work/shot.png" "1322x600+${shown[2]:-0}+${shown[3]:-0}" "$work/7.bgra" 1)
 check "the window shows the picture of the walk ($differ pixels differ)" test "$differ" = 0
 in_session swaymsg "[pid=$(pid_of wayland)] kill" >/dev/null
 touch "$work/go"

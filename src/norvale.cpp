@@ -540,9 +540,11 @@ static int compositor = -1;
 // to the dead display.
 static void Check_display()
 {
+    if (compositor < 0)
+        return;
     char unasked[64];
-    ssize_t got = compositor < 0 ? -1 : recv(compositor, unasked, sizeof unasked, MSG_DONTWAIT);
-    if (compositor >= 0 && (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) {
+    ssize_t got = recv(compositor, unasked, sizeof unasked, MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
         static const char message[] = "norvale: the display went away\n";
         (void)!write(2, message, sizeof message - 1);
         _exit(1);

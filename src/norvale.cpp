@@ -953,8 +953,9 @@ static void Wait_for_quit(SDL_Surface* screen)
         // SDL over SDL2 keeps no picture of a hidden window: show it again.
         if (exposed) {
             exposed = false;
-            SDL_Flip(screen);
+            Show(screen);
         }
+        Check_display();
         SDL_Delay(QUIT_WAIT_REST_MS);
     }
 }

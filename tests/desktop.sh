@@ -108,6 +108,18 @@ walk_headless() { # [NAME=VALUE...]
     walk headless $quick "$@" env LD_PRELOAD="$seam" "$norvale"
     check "headless walk: status 0 (got $(cat "$work/headless.status"))" walked headless
 }
+# A program held in the walk, closed by the desktop, let go: it ends with
+# status 0 after the walk, whose trace is the walk's with no window.
+closed_in_the_walk() { # name, file that lets it go, what
+    local status
+    touch "$2"
+    status=$(finish "$1" 120)
+    check "$3: closed in the walk, status 0 after it (got $status)" test "$status" = 0
+    check "$3: the trace of the walk with no window" same "$work/headless.out" "$work/$1.out"
+}
+# The buffer SDL gives a window of W x H in the desktop's units at a scale:
+# each times the scale, rounded to the nearest.
+buffer_of() { awk "BEGIN {print int($1 * $3 + 0.5), int($2 * $3 + 0.5)}"; } # w, h, scale
 # Kills the compositor (its process) by a signal; the time is kept for
 # ends_without_display.
 kill_compositor() { # signal, process

@@ -27,6 +27,7 @@ start_gnome() { # name
     check "GNOME Shell runs headless, with XWayland on $DISPLAY" test -n "$DISPLAY"
 }
 
+walk_headless
 start_gnome shell
 # No plugin: as where none is installed.
 for plugins in "$work/no-plugins" ""; do
@@ -48,14 +49,11 @@ for plugins in "$work/no-plugins" ""; do
         differ=$(window_differs "$work/screen.png" "$((w * f))x$((h * f))+$((x * f))+$((y * f))" "$work/7.bgra" $n)
         check "$what: exactly its picture ($differ pixels differ)" test "$differ" = 0
         "${desktop[@]}" gnome-close "$caption" >/dev/null
-        touch "$work/go"
-        status=$(finish gnome 120)
-        check "$what: closed in the walk, status 0 after it (got $status)" test "$status" = 0
+        closed_in_the_walk gnome "$work/go" "$what"
     done
 done
 
 # The shell gone: killed in the walk, with its real pauses; ended at rest.
-walk_headless
 start lost $quick NORVALE_EVENTS= NORVALE_SKIP_PAUSES=
 wait_for lost flip n 8
 # A native window's title bar is GTK's (libdecor's plugin), which reads the

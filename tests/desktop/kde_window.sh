@@ -59,10 +59,7 @@ for scale in 1 2; do
     differ=$(differs_on_screen "$x" "$y" "$scale" "$scale")
     check "$what: exactly its picture, $scale x $scale screen pixels a pixel ($differ pixels differ)" test "$differ" = 0
     "${desktop[@]}" kde-close "$caption" "$kwin_log" >/dev/null
-    touch "$work/go$scale"
-    status=$(finish kde 120)
-    check "$what: closed in the walk, status 0 after it (got $status)" test "$status" = 0
-    check "$what: the trace of the walk with no window" same "$work/headless.out" "$work/kde.out"
+    closed_in_the_walk kde "$work/go$scale" "$what"
     # One KWin at a time holds its name on the bus.
     kill "$(cat "$work/kwin$scale.server")"
     wait_until 10 "KWin to end" eval '! kill -0 "$(cat "$work/kwin$scale.server")" 2>/dev/null'
@@ -73,9 +70,8 @@ start_kwin kwin125 1920x1080 1.25
 start lost $quick NORVALE_EVENTS= NORVALE_SKIP_PAUSES= NORVALE_HOLD_AT_FLIP=8:"$work/go125"
 wait_for lost held
 read -r client entry decorated x y w h _ < <(kde_window)
-buffer=$(awk "BEGIN {print int($w * 1.25 + 0.5) \" x \" int($h * 1.25 + 0.5)}")
-check "125 %: a buffer of $buffer screen pixels, for every pixel of 1322 x 600" \
-    awk "BEGIN {exit !($w * 1.25 + 0.5 >= 1322 && $h * 1.25 + 0.5 >= 600)}"
+read -r bw bh < <(buffer_of "$w" "$h" 1.25)
+check "125 %: a buffer of $bw x $bh screen pixels, for every pixel of 1322 x 600" test "$bw" -ge 1322 -a "$bh" -ge 600
 touch "$work/go125"
 wait_for lost flip n 11
 kill_compositor KILL "$(cat "$work/kwin125.server")"

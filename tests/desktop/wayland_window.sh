@@ -71,10 +71,7 @@ in_session grim "$work/shot.png"
 differ=$(window_differs "$work/shot.png" "1322x600+${shown[2]:-0}+${shown[3]:-0}" "$work/7.bgra" 1)
 check "the window shows the picture of the walk ($differ pixels differ)" test "$differ" = 0
 in_session swaymsg "[pid=$(pid_of wayland)] kill" >/dev/null
-touch "$work/go"
-status=$(finish wayland 120)
-check "closed in the walk: status 0 (got $status)" test "$status" = 0
-check "closed in the walk: the trace of the walk with no window" same "$work/headless.out" "$work/wayland.out"
+closed_in_the_walk wayland "$work/go" "sway"
 check "the quit came after the walk, and the program ended on it" ended_on_the_close "$work/wayland.record"
 
 start_in_session rest NORVALE_SKIP_PAUSES=1
@@ -89,9 +86,9 @@ session+=(DISPLAY="$(cat "$work/fractional/display")")
 start_in_session fractional NORVALE_HOLD_AT_FLIP=8:"$work/go-fractional"
 wait_for fractional held
 mapfile -t shown < <(sway_window fractional)
-buffer="$(((${shown[4]:-0} * 125 + 50) / 100)) x $(((${shown[5]:-0} * 125 + 50) / 100))"
-[ "$sdl" = sdl12-compat ] && check "at 125 %, a buffer of $buffer for a window of ${shown[4]:-} x ${shown[5]:-}: every pixel" \
-    test "$(((${shown[4]:-0} * 125 + 50) / 100))" -ge 1322 -a "$(((${shown[5]:-0} * 125 + 50) / 100))" -ge 600
+read -r bw bh < <(buffer_of "${shown[4]:-0}" "${shown[5]:-0}" 1.25)
+[ "$sdl" = sdl12-compat ] && check "at 125 %, a buffer of $bw x $bh for a window of ${shown[4]:-} x ${shown[5]:-}: every pixel" \
+    test "$bw" -ge 1322 -a "$bh" -ge 600
 # Killed where the program has made sure that the compositor is there and
 # the library is about to show a step.
 kill_compositor KILL "$(cat "$work/fractional.server")"

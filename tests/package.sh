@@ -96,8 +96,9 @@ appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream" 2>&1
 status=$?
 echo "appstreamcli $(appstreamcli --version | grep -o '[0-9.]*$') says:"; cat "$work/appstream"
 check "the software-centre metadata is valid" test "$status" = 0
-check "the metadata names this release, $(dpkg-deb -f "$deb" Version) ($(grep -o '<release version="[^"]*"' "$metainfo"))" \
-    grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo"
+version=$(dpkg-deb -f "$deb" Version)
+check "the metadata names this release, $version ($(grep -o '<release version="[^"]*"' "$metainfo"))" \
+    grep -q "<release version=\"$version\"" "$metainfo"
 check "the metadata launches the desktop entry ($(grep -o '<launchable[^<]*' "$metainfo"))" \
     test -f "$root/usr/share/applications/$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 man --warnings -l "$root/usr/share/man/man6/norvale.6.gz" >"$work/man" 2>"$work/man.err"
@@ -105,10 +106,11 @@ check "the manual page renders ($(wc -l <"$work/man") lines), with no warning: $
     test -s "$work/man" -a ! -s "$work/man.err"
 for size in 48 128 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/norvale.png
-    check "the ${size}x$size icon (got $(identify -format %wx%h "$icon" 2>&1))" test "$(identify -format %wx%h "$icon")" = "${size}x$size"
+    got=$(identify -format %wx%h "$icon" 2>&1)
+    check "the ${size}x$size icon (got $got)" test "$got" = "${size}x$size"
 done
-check "the program is stripped ($(file -b "$root/usr/bin/norvale" | grep -o '[a-z ]*stripped'))" \
-    sh -c "file '$root/usr/bin/norvale' | grep -q ', stripped'"
+kind=$(file -b "$root/usr/bin/norvale")
+check "the program is stripped ($(grep -o '[a-z ]*stripped' <<<"$kind"))" grep -q ', stripped' <<<"$kind"
 sections=$(readelf -S "$root/usr/bin/norvale")
 check "the program carries no .comment section ($(grep -c ' \.comment ' <<<"$sections") found)" \
     sh -c "echo '$sections' | grep -q ' .text ' && ! echo '$sections' | grep -q ' .comment '"
